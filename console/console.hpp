@@ -1,0 +1,95 @@
+// The PC console services the programs call: conio's screen, keyboard and
+// delay functions, the cursor-shape video service, the clock and generator,
+// and the mouse driver's interrupt 33h. They act on the running console: the
+// screen model, the key queue and the mouse driver over one host.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+#include "cp857.hpp"
+#include "decoder.hpp"
+#include "format.hpp"
+#include "host.hpp"
+#include "mouse.hpp"
+#include "screen.hpp"
+
+namespace console {
+
+// Keys waiting for getch: the first and second codes of each key. Bounded;
+// a key that does not fit is dropped, as the PC's keyboard buffer drops it.
+class key_queue {
+public:
+    static constexpr std::size_t capacity = 64; // codes
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    void push(const input_event& key);
+    std::uint8_t pop();
+
+private:
+    std::array<std::uint8_t, capacity> codes_{};
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The running console. One exists while a program runs; the free functions
+// below act on it.
+class session {
+public:
+    explicit session(host& h);
+    ~session();
+    session(const session&) = delete;
+    session& operator=(const session&) = delete;
+
+    screen model;
+    key_queue keys;
+    mouse_driver mouse;
+    decoder input;
+    host& out;
+    std::uint32_t generator = 0;
+    bool mouse_missing = false; // service 0 found no mouse
+    std::uint64_t shown_version = ~std::uint64_t{0};
+    std::uint64_t idle_version = ~std::uint64_t{0};
+    std::int64_t last_pump_us = 0;
+
+    void flush();             // shows the model if it changed
+    void pump(std::int64_t timeout_us, wait_for why); // reads and decodes input
+};
+
+session& active();
+
+// --- conio ---------------------------------------------------------------
+void textmode(int mode);
+void clrscr();
+void textcolor(int c);
+void textbackground(int c);
+void gotoxy(int x, int y);
+void delay(unsigned ms);
+int kbhit();
+int getch();
+
+void put_text(cp857::bytes text, std::span<const long> args, bool keep_attribute);
+
+template <format_argument... A> void cprintf(format<std::type_identity_t<A>...> f, A... a) {
+    const std::array<long, sizeof...(A)> args{static_cast<long>(a)...};
+    put_text(f.text, args, false);
+}
+// Standard output: the characters land at the cursor, each cell keeps its colours.
+template <format_argument... A> void printf(format<std::type_identity_t<A>...> f, A... a) {
+    const std::array<long, sizeof...(A)> args{static_cast<long>(a)...};
+    put_text(f.text, args, true);
+}
+
+// --- video BIOS: interrupt 10h, AH = 01h -----------------------------------
+void set_cursor_shape(int start, int end); // start 2, end 0 hides the cursor
+
+// --- clock and generator ---------------------------------------------------
+long time();                // seconds, from the system clock
+void srand(unsigned seed);  // state = seed (its low 16 bits), upper half 0
+int rand();                 // state = state * 22695477 + 1; bits 16 to 30
+
+// --- mouse driver: interrupt 33h ---------------------------------------------
+registers int33(registers in);
+
+} // namespace console

@@ -1,0 +1,18 @@
+// The process entry of a program: set up the terminal host, run the
+// program's own main, give the terminal back, and exit with the status.
+// The tests build the program without it and run its main headless.
+#pragma once
+
+namespace console {
+// Runs `program` on the user's terminal. Returns 0, 1 when the program ended
+// because it found no mouse, or 2 when standard input or output is not a
+// terminal (after one line on standard error).
+int run_on_terminal(void (*program)());
+} // namespace console
+
+#ifdef CONSOLE_TEST_BUILD
+#define CONSOLE_PROGRAM_ENTRY(program)
+#else
+#define CONSOLE_PROGRAM_ENTRY(program) \
+    int main() { return console::run_on_terminal(program); }
+#endif

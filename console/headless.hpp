@@ -1,0 +1,114 @@
+// The headless host: the console with no terminal, for the tests. A virtual
+// clock that every wait advances at once, input scripted at virtual times
+// (as the bytes a terminal would send), a log of the program's waits, counts
+// of the mouse driver's calls, and the frames it was asked to show.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.hpp"
+#include "host.hpp"
+#include "render.hpp"
+
+namespace console {
+
+// Thrown by the headless host when the program waits for input that the
+// script will never give; `run` catches it.
+struct script_end {};
+
+class headless_host final : public host {
+public:
+    struct options {
+        bool mouse = true;                              // what service 0 finds
+        std::int64_t wall_start = 1'000'000'000;       // `time` at virtual 0
+        colour_depth depth = colour_depth::palette256; // for the byte counts
+        term_size size{80, 50};
+        bool keep_frames = false;                       // keep a copy of every frame shown
+        std::int64_t time_limit_ms = 24LL * 3600 * 1000; // a runaway program ends here
+    };
+    headless_host();
+    explicit headless_host(options o);
+
+    // --- the script ---
+    // `bytes` arrive at virtual time `ms` (they reach the program at its
+    // first read at or after that time).
+    void input_at(std::int64_t ms, std::string bytes);
+    // `bytes` arrive right after the `count`-th call (1-based, counted from
+    // the start) of mouse service `service`.
+    void input_after_call(int service, std::uint64_t count, std::string bytes);
+
+    // --- what happened ---
+    std::int64_t now_ms() const { return now_us_ / 1000; }
+    const std::vector<wait_record>& waits() const { return waits_; } // delays and getch
+    std::vector<int> delays() const;                                  // the values of the delays, in order
+    std::uint64_t mouse_calls(int service) const;
+    std::uint64_t kbhit_calls() const { return kbhits_; }
+    std::uint64_t frames_shown() const { return frames_; }
+    std::uint64_t bytes_rendered() const { return bytes_; }
+    const std::string& last_render() const { return last_render_; }
+    struct kept_frame {
+        int cols, rows;
+        std::vector<cell> cells;
+        bool cursor_visible, mouse_visible;
+        int mouse_x, mouse_y;
+    };
+    const std::vector<kept_frame>& kept_frames() const { return kept_; }
+    void set_wall(std::int64_t seconds_at_now); // `time` reads this from now on
+
+    // --- host ---
+    void present(const frame& f) override;
+    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override;
+    std::int64_t now_us() override { return now_us_; }
+    std::int64_t wall_seconds() override;
+    bool open_mouse() override { return opts_.mouse; }
+    void note(const wait_record& w) override;
+
+private:
+    struct timed {
+        std::int64_t us;
+        std::string bytes;
+    };
+    struct after_call {
+        int service;
+        std::uint64_t count;
+        std::string bytes;
+    };
+    options opts_;
+    renderer render_;
+    std::int64_t now_us_ = 0;
+    std::int64_t wall_base_ = 0;    // wall seconds at wall_base_us_
+    std::int64_t wall_base_us_ = 0;
+    std::deque<timed> script_;
+    std::vector<after_call> after_;
+    std::string ready_; // bytes that have arrived and wait to be read
+    std::vector<wait_record> waits_;
+    std::uint64_t calls_[6]{};
+    std::uint64_t kbhits_ = 0;
+    std::uint64_t frames_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::string last_render_;
+    std::vector<kept_frame> kept_;
+};
+
+// Runs `program` on a fresh session over `h` until it returns (true) or its
+// script runs out (false). `look` is then called with the session, so a test
+// can read the screen model.
+bool run(headless_host& h, void (*program)(), const std::function<void(session&)>& look = {});
+
+// The bytes a terminal sends, for scripts.
+namespace term {
+inline constexpr std::string_view up = "\x1b[A", down = "\x1b[B", right = "\x1b[C", left = "\x1b[D";
+inline constexpr std::string_view enter = "\r", esc = "\x1b";
+// SGR mouse reports at 1-based terminal cell (col, row); button 0 left,
+// 1 middle, 2 right.
+std::string sgr_press(int button, int col, int row);
+std::string sgr_release(int button, int col, int row);
+std::string sgr_move(int col, int row, int held_button = -1); // -1: no button held
+} // namespace term
+
+} // namespace console

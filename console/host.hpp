@@ -1,0 +1,62 @@
+// The one seam between the console services and the outside world. The
+// services keep the screen model and the input queue; a host shows frames of
+// that model and brings back the bytes the user typed, on a clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "screen.hpp"
+
+namespace console {
+
+// One picture to show: the model's cells plus what is drawn over them.
+struct frame {
+    int cols = 80;
+    int rows = 25;
+    std::span<const cell> cells; // rows * cols, row by row
+    bool cursor_visible = false;
+    int cursor_x = 1; // 1-based, in cells
+    int cursor_y = 1;
+    // The mouse cursor, as a PC text-mode driver draws it: the cell under
+    // the mouse with its attribute XOR 77h, over the model, never in it.
+    bool mouse_visible = false;
+    int mouse_x = 1; // 1-based, in cells
+    int mouse_y = 1;
+    std::uint64_t bells = 0; // bells rung since the previous frame
+};
+
+// Why a read waits; the headless host ends a scripted run on an input wait
+// with nothing left to give.
+enum class wait_for : std::uint8_t {
+    time,  // delay: the read only fills the key queue while the time runs
+    input, // getch, kbhit, an idle mouse poll: the program has nothing else to do
+};
+
+// What the services tell the host of the program's waits (the headless host
+// keeps a log of them; the terminal host ignores them).
+enum class wait_kind : std::uint8_t { delay, getch, kbhit, mouse_call };
+struct wait_record {
+    wait_kind kind;
+    int value; // delay: ms; mouse_call: service number; else 0
+};
+
+class host {
+public:
+    virtual ~host() = default;
+    // Brings the display up to `f`, in one write where there is a terminal.
+    virtual void present(const frame& f) = 0;
+    // Reads what the user typed; waits at most `timeout_us` (0: no wait) for
+    // the first byte. Returns the number of bytes read, 0 when none came.
+    virtual std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) = 0;
+    // Monotonic time in microseconds.
+    virtual std::int64_t now_us() = 0;
+    // The date and time as seconds, for the program's `time`.
+    virtual std::int64_t wall_seconds() = 0;
+    // Whether a mouse can be reported; when it can, reporting is switched on.
+    virtual bool open_mouse() = 0;
+    virtual void note(const wait_record&) {}
+};
+
+} // namespace console

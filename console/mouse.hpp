@@ -1,0 +1,44 @@
+// Our own PC mouse driver: the interrupt 33h services 0 to 5, fed by the
+// terminal's mouse reports. Positions are in driver units, 8 per cell on
+// each axis; the button word has bit 0 left, bit 1 right, bit 2 middle.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace console {
+
+struct registers {
+    std::uint16_t ax = 0;
+    std::uint16_t bx = 0;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+};
+
+// The driver's state; pure, the services feed it and read it.
+class mouse_driver {
+public:
+    // Service 0 with the presence found by the host.
+    registers reset(bool present, int cols, int rows);
+    registers call(registers in); // services 1 to 5
+    // A terminal report at 1-based cell (col, row) with the buttons held now.
+    void report(int col, int row, std::uint16_t buttons);
+    bool cursor_visible() const { return present_ && shown_ == 0; }
+    int cell_x() const { return x_ / unit_x() + 1; } // 1-based cell under the mouse
+    int cell_y() const { return y_ / 8 + 1; }
+    std::uint16_t buttons() const { return buttons_; }
+
+private:
+    int unit_x() const { return 640 / cols_; }
+    bool present_ = false;
+    int cols_ = 80;
+    int rows_ = 25;
+    int x_ = 0;
+    int y_ = 0;
+    int shown_ = -1; // the driver's show counter: visible at 0
+    std::uint16_t buttons_ = 0;
+    std::array<std::uint16_t, 3> presses_{};
+    std::array<std::array<std::uint16_t, 2>, 3> last_press_{};
+};
+
+} // namespace console
