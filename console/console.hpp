@@ -49,12 +49,32 @@ public:
     host& out;
     std::uint32_t generator = 0;
     bool mouse_missing = false; // service 0 found no mouse
-    std::uint64_t shown_version = ~std::uint64_t{0};
-    std::uint64_t idle_version = ~std::uint64_t{0};
-    std::int64_t last_pump_us = 0;
 
-    void flush();             // shows the model if it changed
-    void pump(std::int64_t timeout_us, wait_for why); // reads and decodes input
+    // Shows the model (with the cursors over it) if anything changed since
+    // it was last shown.
+    void flush();
+    // Reads what the terminal has, waiting at most `timeout_us`, and turns
+    // it into queued keys and mouse reports. Returns the bytes read.
+    std::size_t pump(std::int64_t timeout_us, wait_for why);
+
+    // What was last shown, so that a flush with no change costs nothing.
+    std::uint64_t shown_version = ~std::uint64_t{0};
+    std::uint64_t shown_bells = 0;
+    bool shown_mouse_on = false;
+    int shown_mouse_x = 0;
+    int shown_mouse_y = 0;
+    // The model and the driver at the last mouse position read.
+    struct mouse_seen {
+        int x = 0, y = 0;
+        std::uint16_t buttons = 0;
+        friend bool operator==(const mouse_seen&, const mouse_seen&) = default;
+    };
+    std::uint64_t idle_version = ~std::uint64_t{0};
+    mouse_seen idle_mouse;
+    std::int64_t last_byte_us = 0;
+
+private:
+    void take_events();
 };
 
 session& active();

@@ -1,0 +1,191 @@
+// The console services over the running session. Every wait shows the
+// model first, so whatever was drawn before a wait is on the screen during
+// it; every wait also reads the terminal, so keys typed meanwhile queue up.
+#include "console.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+namespace console {
+
+namespace {
+session* current = nullptr;
+
+// How long kbhit may wait on the terminal before it says no key: the PC
+// program polls without pause, and this keeps that loop off the processor.
+constexpr std::int64_t kbhit_wait_us = 10'000;
+// How long an idle mouse poll (nothing changed, no report) waits for one.
+constexpr std::int64_t mouse_idle_wait_us = 500'000;
+// How long getch waits between looks at the screen (resizes, redraws).
+constexpr std::int64_t getch_wait_us = 1'000'000;
+} // namespace
+
+// --- key queue ----------------------------------------------------------------
+
+void key_queue::push(const input_event& key) {
+    const std::size_t need = key.code == 0 ? 2 : 1;
+    if (count_ + need > capacity) return;
+    codes_[(head_ + count_++) % capacity] = key.code;
+    if (need == 2) codes_[(head_ + count_++) % capacity] = key.scan;
+}
+
+std::uint8_t key_queue::pop() {
+    assert(count_ > 0);
+    const std::uint8_t c = codes_[head_];
+    head_ = (head_ + 1) % capacity;
+    --count_;
+    return c;
+}
+
+// --- session ------------------------------------------------------------------
+
+session::session(host& h) : out(h) {
+    assert(current == nullptr);
+    current = this;
+}
+
+session::~session() { current = nullptr; }
+
+session& active() {
+    assert(current != nullptr);
+    return *current;
+}
+
+void session::flush() {
+    const bool mouse_on = mouse.cursor_visible();
+    const int mx = mouse_on ? mouse.cell_x() : 0;
+    const int my = mouse_on ? mouse.cell_y() : 0;
+    if (shown_version == model.version() && mouse_on == shown_mouse_on && mx == shown_mouse_x &&
+        my == shown_mouse_y)
+        return;
+    frame f;
+    f.cols = model.cols();
+    f.rows = model.rows();
+    f.cells = model.cells();
+    f.cursor_visible = model.cursor_visible();
+    f.cursor_x = model.cursor_x();
+    f.cursor_y = model.cursor_y();
+    f.mouse_visible = mouse_on;
+    f.mouse_x = mx;
+    f.mouse_y = my;
+    f.bells = model.bells() - shown_bells;
+    out.present(f);
+    shown_version = model.version();
+    shown_bells = model.bells();
+    shown_mouse_on = mouse_on;
+    shown_mouse_x = mx;
+    shown_mouse_y = my;
+}
+
+std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
+    if (input.pending()) timeout_us = std::min<std::int64_t>(timeout_us, decoder::escape_timeout_us);
+    std::array<std::uint8_t, 4096> buf;
+    const std::size_t n = out.read(buf, timeout_us, why);
+    const std::int64_t now = out.now_us();
+    for (std::size_t i = 0; i < n; ++i) input.feed(buf[i]);
+    if (n > 0) last_byte_us = now;
+    else if (input.pending() && now - last_byte_us >= decoder::escape_timeout_us) input.timeout();
+    take_events();
+    return n;
+}
+
+void session::take_events() {
+    input_event e;
+    while (input.next(e)) {
+        if (e.type == input_event::kind::key) keys.push(e);
+        else if (e.type == input_event::kind::mouse)
+            // In the 40-column mode a cell is two terminal columns wide.
+            mouse.report(model.cols() == 40 ? (e.col + 1) / 2 : e.col, e.row, e.buttons);
+    }
+}
+
+// --- conio --------------------------------------------------------------------
+
+void textmode(int mode) { active().model.textmode(mode); }
+void clrscr() { active().model.clrscr(); }
+void textcolor(int c) { active().model.textcolor(c); }
+void textbackground(int c) { active().model.textbackground(c); }
+void gotoxy(int x, int y) { active().model.gotoxy(x, y); }
+void set_cursor_shape(int start, int end) { active().model.set_cursor_shape(start, end); }
+
+void put_text(cp857::bytes text, std::span<const long> args, bool keep_attribute) {
+    screen& m = active().model;
+    expand(text, args, [&](std::uint8_t b) { keep_attribute ? m.put_keep(b) : m.put(b); });
+}
+
+void delay(unsigned ms) {
+    session& s = active();
+    s.out.note({wait_kind::delay, static_cast<int>(ms)});
+    s.flush();
+    const std::int64_t deadline = s.out.now_us() + static_cast<std::int64_t>(ms) * 1000;
+    for (std::int64_t left = deadline - s.out.now_us(); left > 0; left = deadline - s.out.now_us()) {
+        s.pump(left, wait_for::time);
+        s.flush(); // a resize or a stop may ask for a redraw meanwhile
+    }
+}
+
+int kbhit() {
+    session& s = active();
+    s.out.note({wait_kind::kbhit, 0});
+    if (!s.keys.empty()) return 1;
+    s.flush();
+    s.pump(kbhit_wait_us, wait_for::input);
+    return s.keys.empty() ? 0 : 1;
+}
+
+int getch() {
+    session& s = active();
+    s.out.note({wait_kind::getch, 0});
+    while (s.keys.empty()) {
+        s.flush();
+        s.pump(getch_wait_us, wait_for::input);
+    }
+    return s.keys.pop();
+}
+
+// --- clock and generator ------------------------------------------------------
+
+long time() { return static_cast<long>(active().out.wall_seconds()); }
+
+void srand(unsigned seed) { active().generator = seed & 0xFFFFU; }
+
+int rand() {
+    std::uint32_t& state = active().generator;
+    state = state * 22695477U + 1U;
+    return static_cast<int>((state >> 16) & 0x7FFFU);
+}
+
+// --- mouse driver -------------------------------------------------------------
+
+namespace {
+// Service 3 is read once per pass of a polling loop. When the pass before
+// changed nothing on the screen, and the driver has nothing new since the
+// last read, the next pass would do exactly the same again: so the read
+// waits for the terminal instead of spinning.
+void idle_or_pump(session& s) {
+    const session::mouse_seen now{s.mouse.cell_x(), s.mouse.cell_y(), s.mouse.buttons()};
+    const bool unchanged = s.model.version() == s.idle_version && now == s.idle_mouse;
+    s.flush();
+    if (s.pump(0, wait_for::time) == 0 && unchanged && !s.input.pending())
+        s.pump(mouse_idle_wait_us, wait_for::input);
+    s.idle_version = s.model.version();
+    s.idle_mouse = {s.mouse.cell_x(), s.mouse.cell_y(), s.mouse.buttons()};
+}
+} // namespace
+
+registers int33(registers in) {
+    session& s = active();
+    s.out.note({wait_kind::mouse_call, in.ax});
+    switch (in.ax) {
+    case 0: {
+        const bool present = s.out.open_mouse();
+        if (!present) s.mouse_missing = true;
+        return s.mouse.reset(present, s.model.cols(), s.model.rows());
+    }
+    case 3: idle_or_pump(s); break;
+    default: s.pump(0, wait_for::time); break;
+    }
+    return s.mouse.call(in);
+}
+
+} // namespace console
