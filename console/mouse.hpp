@@ -30,6 +30,14 @@ public:
 
 private:
     int unit_x() const { return 640 / cols_; }
+    int max_x() const { return unit_x() * cols_ - 1; }
+    int max_y() const { return 8 * rows_ - 1; }
+    static std::uint16_t position(int v) { return static_cast<std::uint16_t>(v); }
+    void show();
+    void hide();
+    void move_to(std::uint16_t cx, std::uint16_t dx);
+    registers press_information(std::uint16_t button);
+
     bool present_ = false;
     int cols_ = 80;
     int rows_ = 25;

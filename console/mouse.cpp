@@ -1,0 +1,91 @@
+// The PC mouse driver's state behind interrupt 33h. The services read and
+// change it; the terminal's reports move it. A driver that was never found
+// (service 0 without a mouse) answers nothing: like an interrupt vector
+// that points at a bare IRET, every call hands its registers back unchanged.
+#include "mouse.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace console {
+
+namespace {
+
+constexpr std::uint16_t button_count = 3;
+constexpr std::uint16_t installed = 0xFFFF;
+constexpr std::uint16_t button_mask = 0x7;
+constexpr int lowest_show_counter = -32768; // the driver keeps it in a signed word
+
+} // namespace
+
+registers mouse_driver::reset(bool present, int cols, int rows) {
+    present_ = present;
+    cols_ = std::clamp(cols, 1, 640);
+    rows_ = std::clamp(rows, 1, 400);
+    // The PC driver puts the pointer in the middle of the screen, hidden,
+    // with nothing held and nothing counted.
+    x_ = (max_x() + 1) / 2;
+    y_ = (max_y() + 1) / 2;
+    shown_ = -1;
+    buttons_ = 0;
+    presses_ = {};
+    last_press_ = {};
+    if (!present) return {};
+    return {.ax = installed, .bx = button_count};
+}
+
+registers mouse_driver::call(registers in) {
+    if (!present_) return in;
+    switch (in.ax) {
+    case 0: return reset(present_, cols_, rows_);
+    case 1: show(); return in;
+    case 2: hide(); return in;
+    case 3: return {.ax = in.ax, .bx = buttons_, .cx = position(x_), .dx = position(y_)};
+    case 4: move_to(in.cx, in.dx); return in;
+    case 5: return press_information(in.bx);
+    default: return in;
+    }
+}
+
+void mouse_driver::report(int col, int row, std::uint16_t buttons) {
+    if (!present_) return;
+    x_ = unit_x() * (std::clamp(col, 1, cols_) - 1);
+    y_ = 8 * (std::clamp(row, 1, rows_) - 1);
+    buttons &= button_mask;
+    const std::uint16_t pressed = buttons & ~buttons_;
+    for (std::size_t b = 0; b < presses_.size(); ++b) {
+        if ((pressed & (1U << b)) == 0) continue;
+        if (presses_[b] < 0xFFFF) ++presses_[b];
+        last_press_[b] = {position(x_), position(y_)};
+    }
+    buttons_ = buttons;
+}
+
+void mouse_driver::show() {
+    if (shown_ < 0) ++shown_;
+}
+
+void mouse_driver::hide() {
+    if (shown_ > lowest_show_counter) --shown_;
+}
+
+// CX and DX are signed words to the driver: a negative coordinate stops at
+// the left or top edge.
+void mouse_driver::move_to(std::uint16_t cx, std::uint16_t dx) {
+    x_ = std::clamp(static_cast<int>(static_cast<std::int16_t>(cx)), 0, max_x());
+    y_ = std::clamp(static_cast<int>(static_cast<std::int16_t>(dx)), 0, max_y());
+}
+
+// BX names the button: 0 left, 1 right, 2 middle. Its press count is
+// answered and cleared; AX is the word of buttons held now.
+registers mouse_driver::press_information(std::uint16_t button) {
+    registers out{.ax = buttons_};
+    if (button >= presses_.size()) return out;
+    out.bx = presses_[button];
+    out.cx = last_press_[button][0];
+    out.dx = last_press_[button][1];
+    presses_[button] = 0;
+    return out;
+}
+
+} // namespace console

@@ -1,0 +1,241 @@
+// The mouse driver's int 33h services on their own: positions in eighths of
+// a cell, clamping to the screen, the button word, the press counters and the
+// show counter.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "console/mouse.hpp"
+
+namespace {
+
+using console::mouse_driver;
+using console::registers;
+
+constexpr std::uint16_t left = 1, right = 2, middle = 4;
+
+registers service(mouse_driver& m, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t cx = 0,
+                  std::uint16_t dx = 0) {
+    return m.call({.ax = ax, .bx = bx, .cx = cx, .dx = dx});
+}
+
+mouse_driver driver_80x50() {
+    mouse_driver m;
+    m.reset(true, 80, 50);
+    return m;
+}
+
+TEST(MouseReset, AnswersInstalledWithThreeButtonsOnlyWhenPresent) {
+    mouse_driver m;
+    const registers found = m.reset(true, 80, 50);
+    EXPECT_EQ(found.ax, 0xFFFF);
+    EXPECT_EQ(found.bx, 3);
+    const registers missing = m.reset(false, 80, 50);
+    EXPECT_EQ(missing.ax, 0);
+    EXPECT_EQ(missing.bx, 0);
+}
+
+TEST(MouseReset, CentresTheHiddenPointerAndForgetsButtonsAndPresses) {
+    mouse_driver m = driver_80x50();
+    m.report(5, 5, left);
+    service(m, 1);
+    ASSERT_TRUE(m.cursor_visible());
+    const registers again = service(m, 0); // service 0 through the services: same reset
+    EXPECT_EQ(again.ax, 0xFFFF);
+    EXPECT_FALSE(m.cursor_visible());
+    const registers pos = service(m, 3);
+    EXPECT_EQ(pos.bx, 0);
+    EXPECT_EQ(pos.cx, 320);
+    EXPECT_EQ(pos.dx, 200);
+    EXPECT_EQ(service(m, 5, 0).bx, 0) << "the press before the reset is forgotten";
+}
+
+TEST(MouseReset, AMissingDriverAnswersNothingAndIgnoresReports) {
+    mouse_driver m;
+    m.reset(false, 80, 50);
+    m.report(10, 10, left);
+    const registers in{.ax = 3, .bx = 7, .cx = 9, .dx = 11};
+    const registers out = m.call(in);
+    EXPECT_EQ(out.ax, 3);
+    EXPECT_EQ(out.bx, 7);
+    EXPECT_EQ(out.cx, 9);
+    EXPECT_EQ(out.dx, 11);
+    service(m, 1);
+    EXPECT_FALSE(m.cursor_visible());
+    EXPECT_EQ(m.buttons(), 0);
+}
+
+TEST(MousePosition, EveryUnitOfACellShiftsToTheSameColumn) {
+    mouse_driver m = driver_80x50();
+    for (std::uint16_t unit = 96; unit <= 103; ++unit) {
+        service(m, 4, 0, unit, 67);
+        const registers pos = service(m, 3);
+        EXPECT_EQ(pos.cx, unit);
+        EXPECT_EQ(pos.cx >> 3, 12) << unit;
+        EXPECT_EQ(pos.dx >> 3, 8);
+        EXPECT_EQ(m.cell_x(), 13) << unit;
+        EXPECT_EQ(m.cell_y(), 9);
+    }
+    service(m, 4, 0, 104, 0);
+    EXPECT_EQ(service(m, 3).cx >> 3, 13);
+}
+
+TEST(MousePosition, AReportLandsInsideItsCell) {
+    struct report_case {
+        int col, row;
+        std::uint16_t cx, dx;
+    };
+    constexpr report_case cases[] = {
+        {1, 1, 0, 0},          {13, 9, 96, 64},     {80, 50, 632, 392},
+        {0, 0, 0, 0},          {-3, 7, 0, 48},      {81, 51, 632, 392},
+        {4096, 4096, 632, 392}, {40, 4096, 312, 392},
+    };
+    mouse_driver m = driver_80x50();
+    for (const auto& c : cases) {
+        m.report(c.col, c.row, 0);
+        const registers pos = service(m, 3);
+        EXPECT_EQ(pos.cx, c.cx) << c.col << "," << c.row;
+        EXPECT_EQ(pos.dx, c.dx) << c.col << "," << c.row;
+    }
+}
+
+TEST(MousePosition, SetPositionIsClampedToTheScreen) {
+    struct move_case {
+        std::int16_t x, y;
+        std::uint16_t cx, dx;
+    };
+    constexpr move_case cases[] = {
+        {0, 0, 0, 0},       {639, 399, 639, 399}, {640, 400, 639, 399},
+        {-1, -8, 0, 0},     {32767, 5, 639, 5},   {-32768, 32767, 0, 399},
+    };
+    mouse_driver m = driver_80x50();
+    for (const auto& c : cases) {
+        service(m, 4, 0, static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y));
+        const registers pos = service(m, 3);
+        EXPECT_EQ(pos.cx, c.cx) << c.x << "," << c.y;
+        EXPECT_EQ(pos.dx, c.dx) << c.x << "," << c.y;
+    }
+}
+
+TEST(MousePosition, FortyColumnModesHaveSixteenUnitsPerColumn) {
+    mouse_driver m;
+    m.reset(true, 40, 25);
+    EXPECT_EQ(service(m, 3).cx, 320);
+    m.report(40, 25, 0);
+    EXPECT_EQ(service(m, 3).cx, 624);
+    EXPECT_EQ(service(m, 3).dx, 192);
+    EXPECT_EQ(m.cell_x(), 40);
+    service(m, 4, 0, 700, 0);
+    EXPECT_EQ(service(m, 3).cx, 639);
+}
+
+TEST(MousePosition, SetPositionStandsUntilTheNextReport) {
+    mouse_driver m = driver_80x50();
+    m.report(30, 20, 0);
+    service(m, 4, 0, 100, 67);
+    for (int i = 0; i < 3; ++i) {
+        const registers pos = service(m, 3);
+        EXPECT_EQ(pos.cx, 100);
+        EXPECT_EQ(pos.dx, 67);
+    }
+    EXPECT_EQ(m.cell_x(), 13);
+    m.report(5, 6, 0);
+    const registers pos = service(m, 3);
+    EXPECT_EQ(pos.cx, 32);
+    EXPECT_EQ(pos.dx, 40);
+}
+
+TEST(MouseButtons, TheWordHoldsEveryButtonHeldNow) {
+    struct word_case {
+        std::uint16_t held, word;
+    };
+    constexpr word_case cases[] = {
+        {0, 0}, {left, 1}, {right, 2}, {middle, 4}, {left | right, 3}, {left | middle, 5}, {0xFF, 7},
+    };
+    mouse_driver m = driver_80x50();
+    for (const auto& c : cases) {
+        m.report(10, 10, c.held);
+        EXPECT_EQ(service(m, 3).bx, c.word) << c.held;
+        EXPECT_EQ(service(m, 5, 0).ax, c.word) << c.held;
+        EXPECT_EQ(service(m, 5, 1).ax, c.word) << c.held;
+    }
+}
+
+TEST(MouseButtons, EachPressInformationCallClearsTheCountOfTheButtonAsked) {
+    mouse_driver m = driver_80x50();
+    m.report(13, 9, left);
+    m.report(20, 9, left); // moved while held: no new press
+    m.report(20, 9, 0);
+    m.report(21, 10, left);
+    m.report(40, 30, 0);
+    m.report(41, 31, right);
+
+    const registers first = service(m, 5, 0);
+    EXPECT_EQ(first.ax, right);
+    EXPECT_EQ(first.bx, 2);
+    EXPECT_EQ(first.cx, 160) << "where the last left press was";
+    EXPECT_EQ(first.dx, 72);
+    const registers second = service(m, 5, 0);
+    EXPECT_EQ(second.bx, 0);
+    EXPECT_EQ(second.cx, 160) << "the last press position stays";
+
+    const registers r = service(m, 5, 1);
+    EXPECT_EQ(r.bx, 1) << "asking about the left button leaves the right one's count";
+    EXPECT_EQ(r.cx, 320);
+    EXPECT_EQ(r.dx, 240);
+    EXPECT_EQ(service(m, 5, 1).bx, 0);
+    EXPECT_EQ(service(m, 5, 2).bx, 0);
+}
+
+TEST(MouseButtons, APressAndReleaseBetweenCallsIsCountedButNotHeld) {
+    mouse_driver m = driver_80x50();
+    m.report(13, 9, left);
+    m.report(13, 9, 0);
+    const registers info = service(m, 5, 0);
+    EXPECT_EQ(info.ax, 0);
+    EXPECT_EQ(info.bx, 1);
+}
+
+TEST(MouseButtons, AnUnknownButtonNumberCountsNothing) {
+    mouse_driver m = driver_80x50();
+    m.report(13, 9, left);
+    const registers info = service(m, 5, 7);
+    EXPECT_EQ(info.ax, left);
+    EXPECT_EQ(info.bx, 0);
+    EXPECT_EQ(service(m, 5, 0).bx, 1);
+}
+
+TEST(MouseCursor, TheShowCounterStopsAtZeroAndHidesBelowIt) {
+    mouse_driver m = driver_80x50();
+    EXPECT_FALSE(m.cursor_visible());
+    service(m, 1);
+    EXPECT_TRUE(m.cursor_visible());
+    service(m, 1); // already shown: the counter stays at 0
+    service(m, 2);
+    EXPECT_FALSE(m.cursor_visible());
+    service(m, 2);
+    service(m, 1);
+    EXPECT_FALSE(m.cursor_visible()) << "two hides need two shows";
+    service(m, 1);
+    EXPECT_TRUE(m.cursor_visible());
+}
+
+TEST(MouseCursor, ManyHidesDoNotOverflowTheCounter) {
+    mouse_driver m = driver_80x50();
+    for (int i = 0; i < 70000; ++i) service(m, 2);
+    for (int i = 0; i < 32767; ++i) service(m, 1);
+    EXPECT_FALSE(m.cursor_visible());
+    service(m, 1);
+    EXPECT_TRUE(m.cursor_visible());
+}
+
+TEST(MouseServices, UnknownServicesHandTheRegistersBack) {
+    mouse_driver m = driver_80x50();
+    const registers out = service(m, 0x24, 1, 2, 3);
+    EXPECT_EQ(out.ax, 0x24);
+    EXPECT_EQ(out.bx, 1);
+    EXPECT_EQ(out.cx, 2);
+    EXPECT_EQ(out.dx, 3);
+}
+
+} // namespace
