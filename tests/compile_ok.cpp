@@ -1,0 +1,4 @@
+// Must compile: the control case for the texts and formats that must not.
+#include "console/console.hpp"
+using namespace cp857::literals;
+void f() { console::cprintf("PARA :%d %c Çıkış %%"_cp, 1, 2); }
