@@ -1,0 +1,192 @@
+// The console services over the headless host: waits, keys, the clock and
+// generator, the flush before every wait, the mouse driver's calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/headless.hpp"
+
+using namespace cp857::literals;
+namespace con = console;
+
+namespace {
+
+// The program under test, as a plain function the way programs are.
+std::vector<int>* got = nullptr;
+void read_five_keys() {
+    for (int i = 0; i < 5; ++i) got->push_back(con::getch());
+}
+
+} // namespace
+
+TEST(Console, ExtendedKeysGiveZeroThenTheirScanCode) {
+    con::headless_host h;
+    h.input_at(0, std::string(con::term::up) + "a" + std::string(con::term::down) + "\r");
+    std::vector<int> keys;
+    got = &keys;
+    EXPECT_FALSE(con::run(h, read_five_keys)); // asks for a sixth code the script never gives... or not
+    EXPECT_EQ(keys, (std::vector<int>{0, 72, 'a', 0, 80}));
+}
+
+TEST(Console, TheSecondCodeWaitsForTheNextGetch) {
+    con::headless_host h;
+    h.input_at(100, std::string(con::term::right));
+    con::run(h, [] {
+        EXPECT_EQ(con::getch(), 0);
+        con::delay(500);
+        EXPECT_EQ(con::kbhit(), 1); // still waiting after the delay
+        EXPECT_EQ(con::getch(), 77);
+        EXPECT_EQ(con::kbhit(), 0);
+    });
+}
+
+TEST(Console, KeysTypedDuringADelayQueueUp) {
+    con::headless_host h;
+    h.input_at(10, "x");
+    h.input_at(20, "y");
+    con::run(h, [] {
+        con::delay(1000);
+        EXPECT_EQ(con::kbhit(), 1);
+        EXPECT_EQ(con::getch(), 'x');
+        EXPECT_EQ(con::getch(), 'y');
+    });
+    EXPECT_EQ(h.now_ms(), 1000); // the keys were there: no wait after the delay
+}
+
+TEST(Console, DelaysAdvanceTheVirtualClockExactlyAndAreLogged) {
+    con::headless_host h;
+    const bool finished = con::run(h, [] {
+        con::delay(30);
+        con::delay(0);
+        con::delay(250);
+    });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(h.now_ms(), 280);
+    EXPECT_EQ(h.delays(), (std::vector<int>{30, 0, 250}));
+}
+
+TEST(Console, GetchWithNothingLeftEndsTheScriptedRun) {
+    con::headless_host h;
+    h.input_at(5, "q");
+    bool after = false;
+    static bool* reached = nullptr;
+    reached = &after;
+    EXPECT_FALSE(con::run(h, [] {
+        con::getch();
+        con::getch();
+        *reached = true;
+    }));
+    EXPECT_FALSE(after);
+    ASSERT_EQ(h.waits().size(), 2U);
+    EXPECT_EQ(h.waits()[0].kind, con::wait_kind::getch);
+}
+
+TEST(Console, WhatIsDrawnBeforeAWaitIsShownDuringIt) {
+    con::headless_host::options o;
+    o.keep_frames = true;
+    con::headless_host h(o);
+    con::run(h, [] {
+        con::gotoxy(3, 2);
+        con::textcolor(14);
+        con::cprintf("Çıkış %d"_cp, -5);
+        con::delay(10);
+        con::delay(10); // nothing new: no second frame
+        con::printf("!"_cp);
+        con::delay(10);
+    });
+    ASSERT_EQ(h.kept_frames().size(), 2U);
+    const auto& f = h.kept_frames()[0];
+    EXPECT_EQ(f.cells[80 + 2].ch, 0x80); // Ç at (3, 2)
+    EXPECT_EQ(f.cells[80 + 2].attr, 0x0E);
+    EXPECT_EQ(f.cells[80 + 8].ch, '-'); // (9, 2)
+    EXPECT_EQ(f.cells[80 + 9].ch, '5');
+    EXPECT_EQ(h.kept_frames()[1].cells[80 + 10].ch, '!');
+    EXPECT_EQ(h.kept_frames()[1].cells[80 + 10].attr, 0x07); // printf kept the cell's colours
+}
+
+TEST(Console, TheGeneratorIsTheSeededLinearCongruence) {
+    con::headless_host h;
+    con::run(h, [] {
+        con::srand(1);
+        // state = state * 22695477 + 1, bits 16 to 30
+        EXPECT_EQ(con::rand(), 346);
+        EXPECT_EQ(con::rand(), 130);
+        EXPECT_EQ(con::rand(), 10982);
+        con::srand(0x12345u); // only the low 16 bits seed
+        const int a = con::rand();
+        con::srand(0x2345u);
+        EXPECT_EQ(con::rand(), a);
+        for (int i = 0; i < 1000; ++i) {
+            const int r = con::rand();
+            ASSERT_GE(r, 0);
+            ASSERT_LE(r, 32767);
+        }
+    });
+}
+
+TEST(Console, TimeReadsTheWallClockInSeconds) {
+    con::headless_host::options o;
+    o.wall_start = 1'700'000'000;
+    con::headless_host h(o);
+    con::run(h, [] {
+        EXPECT_EQ(con::time(), 1'700'000'000);
+        con::delay(2500);
+        EXPECT_EQ(con::time(), 1'700'000'002);
+    });
+}
+
+TEST(Console, TheKeyQueueIsBoundedAndDropsWhatDoesNotFit) {
+    con::key_queue q;
+    con::input_event up;
+    up.code = 0;
+    up.scan = 72;
+    for (int i = 0; i < 100; ++i) q.push(up);
+    EXPECT_EQ(q.size(), con::key_queue::capacity);
+    con::input_event a;
+    a.code = 'a';
+    q.push(a); // full: dropped whole
+    EXPECT_EQ(q.size(), con::key_queue::capacity);
+    q.pop();
+    q.push(up); // one slot left: a two-code key is dropped, never split
+    EXPECT_EQ(q.size(), con::key_queue::capacity - 1);
+    q.push(a);
+    EXPECT_EQ(q.size(), con::key_queue::capacity);
+}
+
+TEST(Console, MouseServicesAreCountedAndAbsenceIsRemembered) {
+    con::headless_host::options o;
+    o.mouse = false;
+    con::headless_host h(o);
+    bool missing = false;
+    static bool* out = nullptr;
+    out = &missing;
+    con::run(h, [] {
+        const con::registers r = con::int33({0, 0, 0, 0});
+        EXPECT_NE(r.ax, 0xFFFF);
+        *out = con::active().mouse_missing;
+    });
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(h.mouse_calls(0), 1U);
+}
+
+TEST(Console, AnIdleMousePollWaitsForTheNextReport) {
+    con::headless_host h;
+    h.input_at(400, con::term::sgr_move(13, 9));
+    static std::vector<con::registers>* seen = nullptr;
+    std::vector<con::registers> answers;
+    seen = &answers;
+    con::run(h, [] {
+        con::textmode(64);
+        con::int33({0, 0, 0, 0});
+        con::int33({1, 0, 0, 0});
+        for (int pass = 0; pass < 3; ++pass) seen->push_back(con::int33({3, 0, 0, 0}));
+    });
+    ASSERT_EQ(answers.size(), 3U);
+    // The second read found nothing new and waited for the report at 400 ms.
+    EXPECT_EQ(answers[0].cx >> 3, 0);
+    EXPECT_EQ(answers[1].cx >> 3, 12);
+    EXPECT_EQ(answers[1].dx >> 3, 8);
+    EXPECT_EQ(h.mouse_calls(3), 2U); // the third read waited on an empty script, which ends the run
+}
