@@ -1,15 +1,109 @@
-// Placeholder: plain bytes only. Replaced by the full decoder.
+// Terminal input to PC keys and mouse reports: a byte-at-a-time state
+// machine over plain characters, UTF-8, control sequences and the strings a
+// terminal may answer with. Whatever it does not know it reads to the end and
+// drops, so a reply or an odd key never leaks into the game as stray keys.
 #include "decoder.hpp"
 
+#include <algorithm>
+#include <string_view>
+
+#include "cp857.hpp"
+
 namespace console {
+namespace {
+
+constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint8_t bel = 0x07;
+
+// Parameters saturate here; no real key, mode or coordinate comes near it.
+constexpr int number_limit = 999'999;
+
+// One key a terminal sends as a sequence: the bytes between its Esc and its
+// final byte leaving out the parameters ("[" CSI, "O" SS3, "[[" the linux
+// console's function keys), the final byte, the number before a '~' (0 where
+// the final letter alone names the key) and the scan code the PC's getch
+// gives after the 0.
+struct key_sequence {
+    std::string_view lead;
+    std::uint8_t final;
+    std::uint8_t number;
+    std::uint8_t scan;
+};
+
+constexpr auto key_sequences = std::to_array<key_sequence>({
+    // Cursor keys and Home/End, normal mode (CSI) and application mode (SS3).
+    {"[", 'A', 0, 72}, {"[", 'B', 0, 80}, {"[", 'C', 0, 77}, {"[", 'D', 0, 75},
+    {"[", 'H', 0, 71}, {"[", 'F', 0, 79},
+    {"O", 'A', 0, 72}, {"O", 'B', 0, 80}, {"O", 'C', 0, 77}, {"O", 'D', 0, 75},
+    {"O", 'H', 0, 71}, {"O", 'F', 0, 79},
+    // F1 to F4: SS3 unmodified, CSI 1;m P/Q/S with a modifier held. CSI 1;m R
+    // is left out: it cannot be told from a cursor position report.
+    {"O", 'P', 0, 59}, {"O", 'Q', 0, 60}, {"O", 'R', 0, 61}, {"O", 'S', 0, 62},
+    {"[", 'P', 0, 59}, {"[", 'Q', 0, 60}, {"[", 'S', 0, 62},
+    // Shift-Tab, which the PC gives as 0, 15.
+    {"[", 'Z', 0, 15},
+    // The editing keys; 1 and 4 are Home and End on the linux console and
+    // under screen and tmux, 7 and 8 on rxvt.
+    {"[", '~', 1, 71}, {"[", '~', 2, 82}, {"[", '~', 3, 83}, {"[", '~', 4, 79},
+    {"[", '~', 5, 73}, {"[", '~', 6, 81}, {"[", '~', 7, 71}, {"[", '~', 8, 79},
+    // Function keys in the VT220 numbering, with its gaps at 16 and 22.
+    {"[", '~', 11, 59}, {"[", '~', 12, 60}, {"[", '~', 13, 61}, {"[", '~', 14, 62},
+    {"[", '~', 15, 63}, {"[", '~', 17, 64}, {"[", '~', 18, 65}, {"[", '~', 19, 66},
+    {"[", '~', 20, 67}, {"[", '~', 21, 68}, {"[", '~', 23, 133}, {"[", '~', 24, 134},
+    // The linux console's F1 to F5.
+    {"[[", 'A', 0, 59}, {"[[", 'B', 0, 60}, {"[[", 'C', 0, 61}, {"[[", 'D', 0, 62},
+    {"[[", 'E', 0, 63},
+});
+
+// The strings a terminal may send after Esc: OSC, DCS, APC, PM and SOS.
+constexpr std::string_view string_introducers = "]P_^X";
+
+// Well-formed UTF-8 by its lead byte: how many continuation bytes follow and
+// the range the first of them must fall in. The narrowed ranges shut out
+// overlong forms, surrogates and code points past U+10FFFF.
+struct utf8_lead {
+    std::uint8_t first, last, more, low, high;
+};
+
+constexpr std::array<utf8_lead, 8> utf8_leads = {{
+    {0xC2, 0xDF, 1, 0x80, 0xBF},
+    {0xE0, 0xE0, 2, 0xA0, 0xBF},
+    {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F},
+    {0xEE, 0xEF, 2, 0x80, 0xBF},
+    {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF},
+    {0xF4, 0xF4, 3, 0x80, 0x8F},
+}};
+
+// Mouse button numbers of the terminal's reports (left, middle, right) to
+// the bits of the PC driver's button word (left 1, right 2, middle 4).
+constexpr std::array<std::uint16_t, 3> button_bits = {1, 4, 2};
+
+bool is_control(std::uint8_t byte) { return byte < 0x20 || byte > 0x7E; }
+
+} // namespace
+
 void decoder::feed(std::uint8_t byte) {
-    if (count_ == out_.size()) return;
-    input_event e;
-    e.code = byte == 0x7F ? 8 : byte;
-    out_[(head_ + count_++) % out_.size()] = e;
+    switch (phase_) {
+    case phase::ground: ground(byte); break;
+    case phase::escape: escape(byte); break;
+    case phase::sequence: sequence(byte); break;
+    case phase::linux_key: linux_key(byte); break;
+    case phase::legacy_mouse: legacy_mouse(byte); break;
+    case phase::string: string(byte); break;
+    case phase::string_escape: string_escape(byte); break;
+    case phase::utf8: utf8(byte); break;
+    }
 }
-void decoder::timeout() {}
-bool decoder::pending() const { return false; }
+
+void decoder::timeout() {
+    if (phase_ == phase::escape) key(27);
+    phase_ = phase::ground;
+}
+
+bool decoder::pending() const { return phase_ != phase::ground; }
+
 bool decoder::next(input_event& out) {
     if (count_ == 0) return false;
     out = out_[head_];
@@ -17,4 +111,223 @@ bool decoder::next(input_event& out) {
     --count_;
     return true;
 }
+
+// The PC's codes are the control bytes themselves (Enter 13, Tab 9, Ctrl-A
+// 1, ...) except Backspace, which terminals send as DEL. NUL is no key.
+void decoder::ground(std::uint8_t byte) {
+    if (byte == esc) {
+        phase_ = phase::escape;
+    } else if (byte >= 0x80) {
+        utf8_start(byte);
+    } else if (byte != 0) {
+        key(byte == 0x7F ? 8 : byte);
+    }
+}
+
+// Esc followed by a byte that starts nothing is the Esc key, and the byte
+// is read afresh.
+void decoder::escape(std::uint8_t byte) {
+    phase_ = phase::ground;
+    if (byte == '[') {
+        begin_sequence('[');
+    } else if (byte == 'O') {
+        begin_sequence('O');
+    } else if (string_introducers.find(static_cast<char>(byte)) != std::string_view::npos) {
+        phase_ = phase::string;
+    } else {
+        key(27);
+        ground(byte);
+    }
+}
+
+void decoder::begin_sequence(std::uint8_t intro) {
+    phase_ = phase::sequence;
+    intro_ = intro;
+    marker_ = 0;
+    intermediate_ = 0;
+    malformed_ = false;
+    params_ = {};
+    param_count_ = 0;
+}
+
+// A control byte inside a sequence means the sequence was cut short: it is
+// dropped and the byte read afresh (an Esc starts the next sequence).
+void decoder::sequence(std::uint8_t byte) {
+    if (is_control(byte)) {
+        phase_ = phase::ground;
+        ground(byte);
+    } else if (byte >= 0x40) {
+        finish(byte);
+    } else if (byte >= 0x30) {
+        parameter(byte);
+    } else {
+        malformed_ = malformed_ || intermediate_ != 0; // only one intermediate is known
+        intermediate_ = byte;
+    }
+}
+
+void decoder::parameter(std::uint8_t byte) {
+    const bool first = param_count_ == 0 && marker_ == 0 && intermediate_ == 0;
+    if (byte >= '<' && first) {
+        marker_ = byte;
+    } else if (byte == ':' || byte >= '<' || intermediate_ != 0) {
+        malformed_ = true; // sub-parameters, a late marker, a parameter after an intermediate
+    } else if (byte == ';') {
+        if (param_count_ == 0) param_count_ = 1;
+        if (param_count_ == params_.size()) malformed_ = true;
+        else ++param_count_;
+    } else {
+        if (param_count_ == 0) param_count_ = 1;
+        int& p = params_[param_count_ - 1];
+        p = std::min(p * 10 + (byte - '0'), number_limit);
+    }
+}
+
+void decoder::finish(std::uint8_t final) {
+    phase_ = phase::ground;
+    if (malformed_) return;
+    const bool bare = marker_ == 0 && intermediate_ == 0 && param_count_ == 0;
+    if (intro_ == '[' && bare && final == 'M') {
+        phase_ = phase::legacy_mouse;
+        legacy_len_ = 0;
+    } else if (intro_ == '[' && bare && final == '[') {
+        phase_ = phase::linux_key;
+    } else if (marker_ == '<') {
+        sgr_mouse(final);
+    } else if (marker_ == '?') {
+        reply(final);
+    } else if (marker_ == 0 && intermediate_ == 0 && param_count_ <= 2) {
+        find_key(intro_ == '[' ? "[" : "O", final);
+    }
+}
+
+// A key with modifiers (CSI 1;5A for Ctrl-Up, CSI 3;2~ for Shift-Del) gives
+// the plain key: the PC's getch codes for those combinations are not what
+// the programs read, and an arrow should move the highlight however it came.
+void decoder::find_key(std::string_view lead, std::uint8_t final) {
+    const int number = params_[0];
+    for (const key_sequence& k : key_sequences) {
+        const bool same_number = k.number == number || (k.number == 0 && number == 1);
+        if (k.lead == lead && k.final == final && same_number) {
+            key(0, k.scan);
+            return;
+        }
+    }
+}
+
+// CSI < b ; x ; y M (press or motion) or m (release).
+void decoder::sgr_mouse(std::uint8_t final) {
+    const bool report = final == 'M' || final == 'm';
+    if (intro_ != '[' || intermediate_ != 0 || param_count_ != 3 || !report) return;
+    if (params_[0] > 0xFF) return; // no button code is this large
+    mouse(params_[0], params_[1], params_[2], final == 'm');
+}
+
+// DECRQM's answer, CSI ? mode ; value $ y.
+void decoder::reply(std::uint8_t final) {
+    if (intro_ != '[' || intermediate_ != '$' || final != 'y' || param_count_ != 2) return;
+    input_event e;
+    e.type = input_event::kind::reply;
+    e.mode = params_[0];
+    e.value = params_[1];
+    push(e);
+}
+
+void decoder::linux_key(std::uint8_t byte) {
+    phase_ = phase::ground;
+    if (is_control(byte)) ground(byte);
+    else find_key("[[", byte);
+}
+
+// CSI M Cb Cx Cy: three raw bytes, each 32 above its value.
+void decoder::legacy_mouse(std::uint8_t byte) {
+    legacy_[legacy_len_++] = byte;
+    if (legacy_len_ < legacy_.size()) return;
+    phase_ = phase::ground;
+    if (legacy_[0] < 32) return; // not a button code: a garbled report
+    mouse(legacy_[0] - 32, legacy_[1] - 32, legacy_[2] - 32, false);
+}
+
+// The button code's low two bits name the button, 3 meaning none: the legacy
+// release (which does not say which button), or motion with nothing held.
+// Motion (32) with a button says that button is held. The wheel (64) and the
+// extra buttons (128) change nothing held; the modifiers (4, 8, 16) are
+// ignored. The position is reported whatever the buttons did.
+void decoder::mouse(int code, int col, int row, bool released) {
+    if ((code & (64 | 128)) == 0) {
+        const int button = code & 3;
+        if (button == 3) held_ = 0;
+        else if (released) held_ = static_cast<std::uint16_t>(held_ & ~button_bits[button]);
+        else held_ = static_cast<std::uint16_t>(held_ | button_bits[button]);
+    }
+    input_event e;
+    e.type = input_event::kind::mouse;
+    e.col = std::clamp(col, 1, max_coordinate);
+    e.row = std::clamp(row, 1, max_coordinate);
+    e.buttons = held_;
+    push(e);
+}
+
+// OSC, DCS, APC, PM and SOS run to BEL or to ST (Esc backslash).
+void decoder::string(std::uint8_t byte) {
+    if (byte == bel) phase_ = phase::ground;
+    else if (byte == esc) phase_ = phase::string_escape;
+}
+
+// An Esc inside a string not followed by the backslash ends the string and
+// starts a sequence of its own.
+void decoder::string_escape(std::uint8_t byte) {
+    if (byte == '\\') phase_ = phase::ground;
+    else escape(byte);
+}
+
+// A byte that cannot lead (a stray continuation, C0, C1, F5 to FF) is
+// swallowed.
+void decoder::utf8_start(std::uint8_t byte) {
+    for (const utf8_lead& lead : utf8_leads) {
+        if (byte < lead.first || byte > lead.last) continue;
+        phase_ = phase::utf8;
+        utf8_need_ = lead.more;
+        utf8_cp_ = byte & (0x7Fu >> (lead.more + 1));
+        utf8_low_ = lead.low;
+        utf8_high_ = lead.high;
+        return;
+    }
+}
+
+// A byte out of range ends the character unfinished: the character is
+// swallowed and the byte read afresh. A finished character CP857 lacks is
+// swallowed too.
+void decoder::utf8(std::uint8_t byte) {
+    if (byte < utf8_low_ || byte > utf8_high_) {
+        phase_ = phase::ground;
+        ground(byte);
+        return;
+    }
+    utf8_cp_ = (utf8_cp_ << 6) | (byte & 0x3Fu);
+    utf8_low_ = 0x80;
+    utf8_high_ = 0xBF;
+    if (--utf8_need_ > 0) return;
+    phase_ = phase::ground;
+    const int code = cp857::from_unicode(utf8_cp_);
+    if (code > 0) key(code);
+}
+
+void decoder::key(int code, std::uint8_t scan) {
+    input_event e;
+    e.type = input_event::kind::key;
+    e.code = static_cast<std::uint8_t>(code);
+    e.scan = scan;
+    push(e);
+}
+
+// A full queue drops the new event, as the PC's keyboard buffer drops a key
+// typed into it when full. The held buttons were already taken in, so the
+// next mouse event still tells the truth.
+void decoder::push(const input_event& e) {
+    if (count_ == out_.size()) return;
+    out_[(head_ + count_) % out_.size()] = e;
+    ++count_;
+}
+
 } // namespace console

@@ -1,0 +1,465 @@
+// The terminal input decoder: byte sequences to PC keys, mouse reports and
+// mode replies, whole and split at every byte, and its behaviour on input
+// no terminal should send.
+#include "console/decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Counts heap allocations, so a test can show that decoding allocates nothing.
+namespace {
+std::size_t allocations = 0;
+}
+
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using console::decoder;
+using console::input_event;
+using namespace std::literals;
+
+// An event as a short readable word, so a failing case prints what it got.
+std::string describe(const input_event& e) {
+    switch (e.type) {
+    case input_event::kind::key:
+        return e.code != 0 ? "key " + std::to_string(e.code) : "ext " + std::to_string(e.scan);
+    case input_event::kind::mouse:
+        return "mouse " + std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
+               std::to_string(e.buttons);
+    case input_event::kind::reply:
+        return "reply " + std::to_string(e.mode) + "=" + std::to_string(e.value);
+    }
+    return "?";
+}
+
+using events = std::vector<std::string>;
+
+std::string key(int code) { return "key " + std::to_string(code); }
+std::string ext(int scan) { return "ext " + std::to_string(scan); }
+std::string mouse(int col, int row, int buttons) {
+    return "mouse " + std::to_string(col) + "," + std::to_string(row) + " b" + std::to_string(buttons);
+}
+std::string reply(int mode, int value) { return "reply " + std::to_string(mode) + "=" + std::to_string(value); }
+
+void drain(decoder& d, events& out) {
+    input_event e;
+    while (d.next(e)) out.push_back(describe(e));
+}
+
+void feed(decoder& d, std::string_view bytes, events& out) {
+    for (const char c : bytes) d.feed(static_cast<std::uint8_t>(c));
+    drain(d, out);
+}
+
+events decode(std::string_view bytes) {
+    decoder d;
+    events out;
+    feed(d, bytes, out);
+    return out;
+}
+
+struct decode_case {
+    const char* name;
+    std::string_view bytes;
+    events expected;
+};
+
+// Whole; split in two at every position; one byte at a time; and with a
+// pause before and after, where a real terminal may pause. A complete
+// sequence leaves nothing pending.
+void check_every_split(const decode_case& c) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode(c.bytes), c.expected);
+    for (std::size_t k = 0; k <= c.bytes.size(); ++k) {
+        decoder d;
+        events out;
+        feed(d, c.bytes.substr(0, k), out);
+        feed(d, c.bytes.substr(k), out);
+        EXPECT_EQ(out, c.expected) << "split at " << k;
+        EXPECT_FALSE(d.pending());
+    }
+    decoder d;
+    events out;
+    d.timeout();
+    for (const char ch : c.bytes) feed(d, std::string_view(&ch, 1), out);
+    d.timeout();
+    drain(d, out);
+    EXPECT_EQ(out, c.expected) << "one byte at a time";
+}
+
+// Everything any input may produce: a key code the PC gives, a mouse report
+// on the screen, a reply with the numbers it carried.
+bool valid(const input_event& e) {
+    constexpr auto scans = std::to_array<int>(
+        {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134});
+    switch (e.type) {
+    case input_event::kind::key:
+        if (e.code != 0) return e.scan == 0;
+        return std::find(scans.begin(), scans.end(), e.scan) != scans.end();
+    case input_event::kind::mouse:
+        return e.col >= 1 && e.col <= decoder::max_coordinate && e.row >= 1 &&
+               e.row <= decoder::max_coordinate && e.buttons <= 7;
+    case input_event::kind::reply:
+        return e.mode >= 0 && e.value >= 0;
+    }
+    return false;
+}
+
+// --- keys ----------------------------------------------------------------
+
+TEST(Decoder, KeysDecodeWholeAndSplit) {
+    const std::vector<decode_case> cases = {
+        {"printable ASCII", "aZ 0~", {key('a'), key('Z'), key(' '), key('0'), key('~')}},
+        {"Enter", "\r", {key(13)}},
+        {"line feed", "\n", {key(10)}},
+        {"Backspace as DEL", "\x7f", {key(8)}},
+        {"Backspace as BS", "\b", {key(8)}},
+        {"Tab", "\t", {key(9)}},
+        {"Ctrl letters", "\x01\x03\x1a", {key(1), key(3), key(26)}},
+        {"Ctrl backslash", "\x1c", {key(28)}},
+        {"Up, Down, Right, Left", "\033[A\033[B\033[C\033[D", {ext(72), ext(80), ext(77), ext(75)}},
+        {"Home, End", "\033[H\033[F", {ext(71), ext(79)}},
+        {"application Up, Down, Right, Left", "\033OA\033OB\033OC\033OD",
+         {ext(72), ext(80), ext(77), ext(75)}},
+        {"application Home, End", "\033OH\033OF", {ext(71), ext(79)}},
+        {"Ins, Del, PgUp, PgDn", "\033[2~\033[3~\033[5~\033[6~", {ext(82), ext(83), ext(73), ext(81)}},
+        {"Home, End as 1~ 4~", "\033[1~\033[4~", {ext(71), ext(79)}},
+        {"rxvt Home, End", "\033[7~\033[8~", {ext(71), ext(79)}},
+        {"F1 to F4 as SS3", "\033OP\033OQ\033OR\033OS", {ext(59), ext(60), ext(61), ext(62)}},
+        {"F1 to F5 as CSI n~", "\033[11~\033[12~\033[13~\033[14~\033[15~",
+         {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+        {"F6 to F10", "\033[17~\033[18~\033[19~\033[20~\033[21~",
+         {ext(64), ext(65), ext(66), ext(67), ext(68)}},
+        {"F11, F12", "\033[23~\033[24~", {ext(133), ext(134)}},
+        {"linux console F1 to F5", "\033[[A\033[[B\033[[C\033[[D\033[[E",
+         {ext(59), ext(60), ext(61), ext(62), ext(63)}},
+        {"Shift-Tab", "\033[Z", {ext(15)}},
+        {"modified keys give the plain key", "\033[1;5A\033[1;2H\033[3;5~\033[15;2~\033[1;5P",
+         {ext(72), ext(71), ext(83), ext(63), ext(59)}},
+        {"keys between characters", "a\033[Bb\033OAc", {key('a'), ext(80), key('b'), ext(72), key('c')}},
+        {"Esc before a byte that starts nothing", "\033x", {key(27), key('x')}},
+        {"Esc Esc sequence", "\033\033[A", {key(27), ext(72)}},
+        {"Esc Backspace", "\033\x7f", {key(27), key(8)}},
+        {"Esc Enter", "\033\r", {key(27), key(13)}},
+    };
+    for (const decode_case& c : cases) check_every_split(c);
+}
+
+TEST(Decoder, TurkishKeyboardGivesCp857) {
+    const std::vector<decode_case> cases = {
+        {"ç ğ ı İ ö ş ü", "çğıİöşü", {key(0x87), key(0xA7), key(0x8D), key(0x98), key(0x94), key(0x9F), key(0x81)}},
+        {"Ç Ğ Ö Ş Ü", "ÇĞÖŞÜ", {key(0x80), key(0xA6), key(0x99), key(0x9E), key(0x9A)}},
+        {"euro, box drawing, no-break space", "€═\xC2\xA0", {key(0xD5), key(0xCD), key(0xFF)}},
+        {"mixed with ASCII and keys", "aç\033[Aş", {key('a'), key(0x87), ext(72), key(0x9F)}},
+    };
+    for (const decode_case& c : cases) check_every_split(c);
+}
+
+// Every sequence the key table does not know is read to its end and
+// dropped; the 'z' after it shows the decoder is back in step.
+TEST(Decoder, UnknownSequencesAreSwallowedWhole) {
+    const std::vector<decode_case> cases = {
+        {"focus in and out", "\033[I\033[Oz", {key('z')}},
+        {"bracketed paste markers", "\033[200~hi\033[201~z", {key('h'), key('i'), key('z')}},
+        {"cursor position report", "\033[12;40Rz", {key('z')}},
+        {"modified F3 reads as a position report", "\033[1;5Rz", {key('z')}},
+        {"primary device attributes", "\033[?64;1;2;6;22cz", {key('z')}},
+        {"secondary device attributes", "\033[>41;360;0cz", {key('z')}},
+        {"unknown CSI keys", "\033[99~\033[E\033[2A\033[~z", {key('z')}},
+        {"unknown SS3", "\033Oj\033OMz", {key('z')}},
+        {"private mode set", "\033[?25hz", {key('z')}},
+        {"OSC ended by BEL", "\033]11;rgb:0000/0000/0000\az", {key('z')}},
+        {"OSC ended by ST", "\033]11;rgb:ffff/ffff/ffff\033\\z", {key('z')}},
+        {"DCS", "\033P1$r0;1m\033\\z", {key('z')}},
+        {"APC", "\033_Gi=31;OK\033\\z", {key('z')}},
+        {"PM and SOS", "\033^x\a\033Xy\az", {key('z')}},
+        {"Esc inside a string starts a sequence", "\033]0;title\033[Az", {ext(72), key('z')}},
+        {"sub-parameters", "\033[1:5Az", {key('z')}},
+        {"two intermediates", "\033[1 !Az", {key('z')}},
+    };
+    for (const decode_case& c : cases) check_every_split(c);
+}
+
+// --- mouse ---------------------------------------------------------------
+
+TEST(Decoder, SgrMouseReportsCellAndHeldButtons) {
+    const std::vector<decode_case> cases = {
+        {"left press and release", "\033[<0;10;5M\033[<0;10;5m", {mouse(10, 5, 1), mouse(10, 5, 0)}},
+        {"right press", "\033[<2;3;4M", {mouse(3, 4, 2)}},
+        {"middle press and release", "\033[<1;1;1M\033[<1;1;1m", {mouse(1, 1, 4), mouse(1, 1, 0)}},
+        {"left and right held together",
+         "\033[<0;5;6M\033[<2;5;6M\033[<0;5;6m\033[<2;5;6m",
+         {mouse(5, 6, 1), mouse(5, 6, 3), mouse(5, 6, 2), mouse(5, 6, 0)}},
+        {"drag", "\033[<0;1;1M\033[<32;2;1M\033[<32;3;2M\033[<0;3;2m",
+         {mouse(1, 1, 1), mouse(2, 1, 1), mouse(3, 2, 1), mouse(3, 2, 0)}},
+        {"motion tells which button is held", "\033[<34;2;1M", {mouse(2, 1, 2)}},
+        {"motion with nothing held", "\033[<0;1;1M\033[<35;2;1M", {mouse(1, 1, 1), mouse(2, 1, 0)}},
+        {"wheel keeps what is held", "\033[<0;1;1M\033[<64;7;8M\033[<65;9;9M",
+         {mouse(1, 1, 1), mouse(7, 8, 1), mouse(9, 9, 1)}},
+        {"wheel alone holds nothing", "\033[<64;7;8M", {mouse(7, 8, 0)}},
+        {"modifiers are ignored", "\033[<4;1;1M\033[<24;1;1m\033[<18;2;2M",
+         {mouse(1, 1, 1), mouse(1, 1, 0), mouse(2, 2, 2)}},
+        {"release of a button not held", "\033[<2;1;1m", {mouse(1, 1, 0)}},
+        {"largest cell", "\033[<0;4096;4096M", {mouse(4096, 4096, 1)}},
+        {"beyond the largest cell", "\033[<0;4097;5000M", {mouse(4096, 4096, 1)}},
+        {"huge coordinates", "\033[<0;99999999999999999999999;18446744073709551617M",
+         {mouse(4096, 4096, 1)}},
+        {"zero coordinates", "\033[<0;0;0M", {mouse(1, 1, 1)}},
+        {"empty coordinates", "\033[<0;;M", {mouse(1, 1, 1)}},
+        {"report between keys", "a\033[<0;2;3Mb", {key('a'), mouse(2, 3, 1), key('b')}},
+    };
+    for (const decode_case& c : cases) check_every_split(c);
+}
+
+TEST(Decoder, LegacyMouseReports) {
+    const std::vector<decode_case> cases = {
+        {"left press and release", "\033[M !!\033[M#!!", {mouse(1, 1, 1), mouse(1, 1, 0)}},
+        {"right press at 10,5", "\033[M\x22*%", {mouse(10, 5, 2)}},
+        {"middle press", "\033[M!!!", {mouse(1, 1, 4)}},
+        {"release lets go of everything", "\033[M !!\033[M\"!!\033[M#!!",
+         {mouse(1, 1, 1), mouse(1, 1, 3), mouse(1, 1, 0)}},
+        {"drag with left", "\033[M !!\033[M@\"!", {mouse(1, 1, 1), mouse(2, 1, 1)}},
+        {"wheel keeps what is held", "\033[M !!\033[M`!!", {mouse(1, 1, 1), mouse(1, 1, 1)}},
+        {"largest byte coordinates", "\033[M \xff\xff", {mouse(223, 223, 1)}},
+        {"coordinate bytes below the origin", "\033[M \x20\x01", {mouse(1, 1, 1)}},
+        {"coordinate bytes that look like Esc", "\033[M \033\033z", {mouse(1, 1, 1), key('z')}},
+        {"garbled button byte", "\033[M\x01!!z", {key('z')}},
+    };
+    for (const decode_case& c : cases) check_every_split(c);
+}
+
+TEST(Decoder, MalformedSgrReportsAreSwallowed) {
+    const std::vector<decode_case> cases = {
+        {"two numbers", "\033[<0;5Mz", {key('z')}},
+        {"four numbers", "\033[<0;5;6;7Mz", {key('z')}},
+        {"sub-parameter", "\033[<0;5:1;6Mz", {key('z')}},
+        {"doubled marker", "\033[<<0;5;6Mz", {key('z')}},
+        {"intermediate byte", "\033[<0;5;6$Mz", {key('z')}},
+        {"unknown final byte", "\033[<0;5;6Xz", {key('z')}},
+        {"button code out of range", "\033[<300;5;6M\033[<99999999;5;6Mz", {key('z')}},
+        {"SS3 with a marker", "\033O<0;5;6Mz", {key('z')}},
+    };
+    for (const decode_case& c : cases) check_every_split(c);
+}
+
+// --- replies -------------------------------------------------------------
+
+TEST(Decoder, ModeRepliesNeverBecomeKeys) {
+    const std::vector<decode_case> cases = {
+        {"synchronized output", "\033[?2026;2$y", {reply(2026, 2)}},
+        {"SGR mouse", "\033[?1006;1$y", {reply(1006, 1)}},
+        {"unknown private mode", "\033[?12345;0$y", {reply(12345, 0)}},
+        {"empty value", "\033[?2026;$y", {reply(2026, 0)}},
+        {"reply then key", "\033[?1004;2$y\033[A", {reply(1004, 2), ext(72)}},
+        {"one number", "\033[?2026$yz", {key('z')}},
+        {"three numbers", "\033[?1;2;3$yz", {key('z')}},
+        {"no dollar", "\033[?2026;2yz", {key('z')}},
+        {"ANSI mode reply", "\033[4;2$yz", {key('z')}},
+        {"doubled dollar", "\033[?2026;2$$yz", {key('z')}},
+        {"sub-parameter", "\033[?2026:1;2$yz", {key('z')}},
+        {"doubled marker", "\033[??2026;2$yz", {key('z')}},
+    };
+    for (const decode_case& c : cases) check_every_split(c);
+}
+
+TEST(Decoder, HugeModeNumberSaturates) {
+    decoder d;
+    for (const char c : "\033[?99999999999999999999;2$y"sv) d.feed(static_cast<std::uint8_t>(c));
+    input_event e;
+    ASSERT_TRUE(d.next(e));
+    EXPECT_EQ(e.type, input_event::kind::reply);
+    EXPECT_GT(e.mode, 65535); // stays large: never wraps to a small or negative mode
+    EXPECT_EQ(e.value, 2);
+}
+
+// --- bad input -----------------------------------------------------------
+
+TEST(Decoder, InvalidUtf8IsSwallowedWhole) {
+    const std::vector<decode_case> cases = {
+        {"overlong two bytes", "\xC0\xAF" "z", {key('z')}},
+        {"overlong C1", "\xC1\xBF" "z", {key('z')}},
+        {"overlong three bytes", "\xE0\x80\xAF" "z", {key('z')}},
+        {"overlong four bytes", "\xF0\x80\x80\xAF" "z", {key('z')}},
+        {"high surrogate", "\xED\xA0\x80" "z", {key('z')}},
+        {"low surrogate", "\xED\xBF\xBF" "z", {key('z')}},
+        {"past U+10FFFF", "\xF4\x90\x80\x80" "z", {key('z')}},
+        {"lead byte F5", "\xF5\x80\x80\x80" "z", {key('z')}},
+        {"bytes FE and FF", "\xFE\xFF" "z", {key('z')}},
+        {"stray continuations", "\x80\xBF" "z", {key('z')}},
+        {"C1 control as UTF-8", "\xC2\x9B" "z", {key('z')}},
+        {"CJK, not in CP857", "中z", {key('z')}},
+        {"emoji, not in CP857", "😀z", {key('z')}},
+        {"face glyph, not looked up", "☺z", {key('z')}},
+        {"lead cut by another lead", "\xC3\xC3\xA7", {key(0x87)}},
+        {"lead cut by ASCII", "\xC3" "a", {key('a')}},
+        {"three-byte lead cut by a sequence", "\xE2\x82\033[A", {ext(72)}},
+        {"four-byte lead cut by Enter", "\xF0\x9F\x98\r", {key(13)}},
+    };
+    for (const decode_case& c : cases) check_every_split(c);
+}
+
+TEST(Decoder, NulIsNoKey) {
+    EXPECT_EQ(decode("\0a\0\0"sv), (events{key('a')}));
+    EXPECT_EQ(decode("\033\0"sv), (events{key(27)}));
+    EXPECT_EQ(decode("\033[1\0A"sv), (events{key('A')})); // a NUL cuts the sequence short
+}
+
+TEST(Decoder, LoneEscWaitsForThePause) {
+    decoder d;
+    events out;
+    feed(d, "\033", out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(d.pending());
+    d.timeout();
+    drain(d, out);
+    EXPECT_EQ(out, (events{key(27)}));
+    EXPECT_FALSE(d.pending());
+
+    out.clear();
+    feed(d, "\033", out);
+    d.timeout();
+    feed(d, "[A\033", out);
+    d.timeout();
+    drain(d, out);
+    EXPECT_EQ(out, (events{key(27), key('['), key('A'), key(27)}));
+
+    out.clear();
+    feed(d, "\033\033", out);
+    d.timeout();
+    drain(d, out);
+    EXPECT_EQ(out, (events{key(27), key(27)}));
+}
+
+// A pause inside a sequence drops what came so far; what follows is read
+// as fresh input.
+TEST(Decoder, PauseDropsAnUnfinishedSequence) {
+    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+        {"\033[1;5", "A"},      {"\033O", "P"},       {"\033[<0;10", ";5M"},
+        {"\033]11;rgb:", "x"},  {"\033P1$r", "\\"},   {"\033[M ", "!!"},
+        {"\033[?2026;2$", "y"}, {"\033[[", "A"},      {"\xE2\x82", "\xAC"},
+        {"\033]0;t\033", "\\"},
+    };
+    const std::vector<events> expected = {
+        {key('A')}, {key('P')}, {key(';'), key('5'), key('M')}, {key('x')}, {key('\\')},
+        {key('!'), key('!')}, {key('y')}, {key('A')}, {}, {key('\\')},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        decoder d;
+        events out;
+        feed(d, cases[i].first, out);
+        EXPECT_TRUE(out.empty());
+        EXPECT_TRUE(d.pending());
+        d.timeout();
+        EXPECT_FALSE(d.pending());
+        feed(d, cases[i].second, out);
+        EXPECT_EQ(out, expected[i]);
+    }
+}
+
+TEST(Decoder, ControlByteCutsASequenceShort) {
+    EXPECT_EQ(decode("\033[1;\r"), (events{key(13)}));
+    EXPECT_EQ(decode("\033[<0;5;\033[B"), (events{ext(80)}));
+    EXPECT_EQ(decode("\033O\t"), (events{key(9)}));
+    EXPECT_EQ(decode("\033[[\x7f"), (events{key(8)}));
+    EXPECT_EQ(decode("\033[1\xC3\xA7"), (events{key(0x87)}));
+}
+
+// More parameter bytes than any buffer would hold: read to the final byte,
+// dropped, and nothing allocated on the way.
+TEST(Decoder, OverlongSequencesAreReadToTheirEnd) {
+    std::string many_params = "\033[";
+    for (int i = 0; i < 20000; ++i) many_params += "1;";
+    many_params += "Az";
+    std::string long_number = "\033[" + std::string(100000, '9') + "~z";
+    std::string long_sgr = "\033[<0;" + std::string(50000, '7') + ";" + std::string(50000, '0') + "5Mz";
+    std::string long_osc = "\033]52;c;" + std::string(200000, 'Q') + "\az";
+
+    const std::size_t before = allocations;
+    decoder d;
+    for (const std::string* s : {&many_params, &long_number, &long_osc})
+        for (const char c : *s) d.feed(static_cast<std::uint8_t>(c));
+    EXPECT_EQ(allocations, before);
+
+    events out;
+    drain(d, out);
+    EXPECT_EQ(out, (events{key('z'), key('z'), key('z')}));
+    EXPECT_EQ(decode(long_sgr), (events{mouse(4096, 5, 1), key('z')}));
+}
+
+TEST(Decoder, FullQueueDropsTheNewest) {
+    std::string typed;
+    for (int i = 0; i < 300; ++i) typed += static_cast<char>('!' + i % 90);
+    decoder d;
+    for (const char c : typed) d.feed(static_cast<std::uint8_t>(c));
+    events out;
+    drain(d, out);
+    ASSERT_GE(out.size(), 16u);
+    ASSERT_LT(out.size(), typed.size());
+    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], key(typed[i])) << i;
+
+    // Drained, it takes keys again.
+    out.clear();
+    feed(d, "\033[A", out);
+    EXPECT_EQ(out, (events{ext(72)}));
+}
+
+TEST(Decoder, HeldButtonsFollowReportsThatDidNotFit) {
+    decoder d;
+    for (int i = 0; i < 300; ++i) d.feed('x');
+    for (const char c : "\033[<0;1;1M"sv) d.feed(static_cast<std::uint8_t>(c)); // dropped: queue full
+    events out;
+    drain(d, out);
+    feed(d, "\033[<64;3;3M", out);
+    EXPECT_EQ(out.back(), mouse(3, 3, 1));
+}
+
+// A mebibyte of random bytes mixed with pieces of real sequences, with a
+// pause now and then: nothing crashes, every event is a PC key, a mouse
+// report on the screen or a reply, and the decoder allocates nothing.
+TEST(Decoder, RandomPasteGivesOnlyValidEvents) {
+    constexpr std::array<std::string_view, 16> pieces = {
+        "\033", "\033[", "\033O", "\033[<", "\033[?", "\033]", "\033[M", ";", "~", "$y",
+        "M", "m", "\xC3", "\xE2\x82", "\a", "\033\\"};
+    std::mt19937 rng(857);
+    std::string paste;
+    while (paste.size() < (1u << 20)) {
+        const unsigned r = rng();
+        if (r % 4 == 0) paste += pieces[(r >> 8) % pieces.size()];
+        else if (r % 4 == 1) paste += std::to_string((r >> 8) % 5000);
+        else paste += static_cast<char>(r >> 8);
+    }
+
+    const std::size_t before = allocations;
+    decoder d;
+    std::size_t bad = 0, seen = 0;
+    input_event e;
+    for (std::size_t i = 0; i < paste.size(); ++i) {
+        d.feed(static_cast<std::uint8_t>(paste[i]));
+        if (i % 997 == 0) d.timeout();
+        for (; d.next(e); ++seen) bad += valid(e) ? 0 : 1;
+    }
+    d.timeout();
+    for (; d.next(e); ++seen) bad += valid(e) ? 0 : 1;
+    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(bad, 0u);
+    EXPECT_GT(seen, 1000u);
+    EXPECT_FALSE(d.pending());
+}
+
+} // namespace
