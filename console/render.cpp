@@ -1,11 +1,287 @@
-// Placeholder: redraws every cell. Replaced by the diffing renderer.
+// The renderer keeps a copy of what the terminal shows (the front buffer)
+// and writes only the cells that differ from the new frame, walking them in
+// reading order with the cheapest cursor move between them and only the
+// colour parameters that change.
 #include "render.hpp"
 
+#include <algorithm>
+#include <string_view>
+
+#include "cp857.hpp"
+#include "terminal_palette.hpp"
+
 namespace console {
-void renderer::render(const frame& f, term_size, std::string& out) {
-    out += "\x1b[H";
-    for (const cell c : f.cells) out += static_cast<char>(c.ch < 32 || c.ch > 126 ? '?' : c.ch);
+
+namespace {
+
+struct utf8 {
+    std::array<char, 4> bytes{};
+    std::size_t size = 0;
+    std::string_view view() const { return {bytes.data(), size}; }
+};
+
+constexpr utf8 encode(char32_t c) {
+    utf8 u;
+    const auto put = [&u](unsigned v) { u.bytes[u.size++] = static_cast<char>(v); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+    return u;
 }
-void renderer::invalidate() {}
-void renderer::restore(std::string& out) const { out += "\x1b[0m\x1b[?25h\r\n"; }
+
+// What the terminal is sent for each cell byte.
+constexpr std::array<utf8, 256> glyphs = [] {
+    std::array<utf8, 256> out{};
+    for (std::size_t b = 0; b < 256; ++b) out[b] = encode(cp857::glyph(static_cast<std::uint8_t>(b)));
+    return out;
+}();
+
+constexpr std::uint8_t mouse_cursor_mask = 0x77;
+// More bells than this between two frames ring as this many: each one is
+// a sound the user cannot tell from the next.
+constexpr std::uint64_t max_bells = 16;
+
+void number(std::string& out, int n) { out += std::to_string(n); }
+
+std::string csi(int n, char final) {
+    std::string s = "\x1b[";
+    if (n != 1) number(s, n);
+    s += final;
+    return s;
+}
+
+std::string cup(int col, int row) {
+    std::string s = "\x1b[";
+    if (row != 1 || col != 1) number(s, row);
+    if (col != 1) {
+        s += ';';
+        number(s, col);
+    }
+    s += 'H';
+    return s;
+}
+
+int cell_width(const frame& f) { return f.cols == 40 ? 2 : 1; }
+int terminal_col(const frame& f, int x) { return cell_width(f) * (x - 1) + 1; }
+
+// The cell as the user should see it: the model's cell, with the mouse
+// cursor drawn over it.
+cell shown(const frame& f, int x, int y) {
+    cell c = f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
+    if (f.mouse_visible && x == f.mouse_x && y == f.mouse_y) c.attr ^= mouse_cursor_mask;
+    return c;
+}
+
+void colour(std::string& out, colour_depth depth, int c, bool background) {
+    if (!out.empty()) out += ';';
+    const auto idx = static_cast<std::size_t>(c);
+    switch (depth) {
+    case colour_depth::truecolor: {
+        const palette::rgb v = palette::vga[idx];
+        out += background ? "48;2;" : "38;2;";
+        number(out, v.r);
+        out += ';';
+        number(out, v.g);
+        out += ';';
+        number(out, v.b);
+        break;
+    }
+    case colour_depth::palette256:
+        out += background ? "48;5;" : "38;5;";
+        number(out, palette::xterm_of[idx]);
+        break;
+    case colour_depth::ansi16:
+        number(out, (background ? 40 : c < 8 ? 30 : 90) + palette::ansi_of[idx % 8]);
+        break;
+    }
+}
+
+// The shortest of the texts that fit in `width` columns.
+std::string notice_text(const frame& f, int width) {
+    const int w = cell_width(f);
+    const std::string need = std::to_string(f.cols * w) + "x" + std::to_string(f.rows);
+    for (const std::string& s : {"terminal too small: " + need + " needed", need + " needed", need})
+        if (static_cast<int>(s.size()) <= width) return s;
+    return need.substr(0, static_cast<std::size_t>(std::max(width, 0)));
+}
+
+} // namespace
+
+void renderer::invalidate() {
+    front_cols_ = 0;
+    front_rows_ = 0;
+    pen_ = {};
+    at_ = {};
+    cursor_shown_ = -1;
+    notice_shown_ = false;
+}
+
+void renderer::render(const frame& f, term_size size, std::string& out) {
+    if (size.cols != size_.cols || size.rows != size_.rows) invalidate();
+    size_ = size;
+    if (size.cols < f.cols * cell_width(f) || size.rows < f.rows) {
+        notice(f, size, out);
+    } else {
+        fresh_ = front_cols_ != f.cols || front_rows_ != f.rows;
+        if (fresh_) clear(out);
+        if (!f.cursor_visible) show_cursor(false, out);
+        for (int y = 1; y <= f.rows; ++y)
+            for (int x = 1; x <= f.cols; ++x) {
+                const cell c = shown(f, x, y);
+                cell& old = front_[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
+                if (fresh_ || old != c) draw(f, x, y, c, out);
+                old = c;
+            }
+        fresh_ = false;
+        front_cols_ = f.cols;
+        front_rows_ = f.rows;
+        bottom_row_ = f.rows;
+        if (f.cursor_visible) {
+            move_to(f, terminal_col(f, std::clamp(f.cursor_x, 1, f.cols)), std::clamp(f.cursor_y, 1, f.rows),
+                    out);
+            show_cursor(true, out);
+        }
+    }
+    out.append(static_cast<std::size_t>(std::min(f.bells, max_bells)), '\a');
+}
+
+void renderer::restore(std::string& out) const {
+    out += "\x1b[0m\x1b[?25h";
+    if (bottom_row_ == 0) return;
+    out += cup(1, bottom_row_);
+    out += "\r\n";
+}
+
+// The whole terminal blank in its own colours, so that what lies beyond the
+// PC screen on a larger terminal is empty.
+void renderer::clear(std::string& out) {
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    pen_ = {-1, -1, 0};
+    at_ = {1, 1};
+}
+
+// The terminal cannot hold the mode: ask it to grow (once for each size
+// needed), and meanwhile say what is needed. Nothing of the picture is kept,
+// so it is drawn whole once the terminal is large enough.
+void renderer::notice(const frame& f, term_size size, std::string& out) {
+    const term_size need{f.cols * cell_width(f), f.rows};
+    if (need.cols != asked_.cols || need.rows != asked_.rows) {
+        out += "\x1b[8;" + std::to_string(need.rows) + ";" + std::to_string(need.cols) + "t";
+        asked_ = need;
+    }
+    front_cols_ = 0;
+    front_rows_ = 0;
+    if (notice_shown_ || size.cols < 1 || size.rows < 1) return;
+    const std::string text = notice_text(f, size.cols);
+    const int row = (size.rows + 1) / 2;
+    clear(out);
+    show_cursor(false, out);
+    out += cup((size.cols - static_cast<int>(text.size())) / 2 + 1, row);
+    out += text;
+    at_ = {};
+    notice_shown_ = true;
+    bottom_row_ = row;
+}
+
+void renderer::draw(const frame& f, int x, int y, cell c, std::string& out) {
+    const int col = terminal_col(f, x);
+    const bool unsure = cp857::uncertain_width(c.ch);
+    const std::string_view g = glyphs[c.ch].view();
+    if (cell_width(f) == 2 && unsure) {
+        // The blank half first: a glyph the terminal draws wide then covers
+        // it, one it draws narrow leaves it, and either way the cell is whole.
+        move_to(f, col + 1, y, out);
+        set_pen(c.attr, out);
+        out += ' ';
+        advance(col + 1, 1, false);
+        move_to(f, col, y, out);
+        out += g;
+        advance(col, 1, true);
+        return;
+    }
+    move_to(f, col, y, out);
+    set_pen(c.attr, out);
+    out += g;
+    if (cell_width(f) == 2) out += ' ';
+    advance(col, cell_width(f), unsure);
+}
+
+// After writing `n` cells from `col`: the terminal's advance is trusted only
+// for glyphs of certain width, and not at the right margin, where the
+// terminals differ on a pending wrap.
+void renderer::advance(int col, int n, bool unsure) {
+    const int next = col + n;
+    at_.col = unsure || next > size_.cols ? 0 : next;
+    if (unsure && col >= size_.cols) at_.row = 0;
+}
+
+void renderer::move_to(const frame& f, int col, int row, std::string& out) {
+    if (at_.col == col && at_.row == row) return;
+    std::string best = cup(col, row);
+    const auto consider = [&best](std::string s) {
+        if (s.size() < best.size()) best = std::move(s);
+    };
+    if (at_.row == row) {
+        consider(col == 1 ? std::string("\r") : csi(col, 'G'));
+        if (at_.col > 0 && col > at_.col) {
+            consider(csi(col - at_.col, 'C'));
+            std::string s;
+            if (rewrite(f, at_.col, col, row, s, best.size())) consider(std::move(s));
+        }
+        if (at_.col > col && at_.col - col <= 3) consider(std::string(static_cast<std::size_t>(at_.col - col), '\b'));
+    } else if (at_.row > 0 && row == at_.row + 1) {
+        std::string s = "\r\n";
+        if (col > 1) {
+            std::string run;
+            s += rewrite(f, 1, col, row, run, 5) ? run : csi(col - 1, 'C');
+        }
+        consider(std::move(s));
+    }
+    if (at_.row > 0 && row > at_.row && at_.col == col) consider(csi(row - at_.row, 'B'));
+    out += best;
+    at_ = {col, row};
+}
+
+// Moving right by writing again the unchanged cells in between, when they
+// take the colours the terminal has now and are shorter than `limit`.
+bool renderer::rewrite(const frame& f, int from, int to, int row, std::string& s, std::size_t limit) const {
+    const int w = cell_width(f);
+    if (fresh_ || (from - 1) % w != 0 || (to - 1) % w != 0) return false;
+    for (int x = (from - 1) / w + 1; x <= (to - 1) / w; ++x) {
+        const cell c = shown(f, x, row);
+        const bool same_pen = (c.attr & 15) == pen_.fg && (c.attr >> 4 & 7) == pen_.bg && (c.attr >> 7) == pen_.blink;
+        if (!same_pen || cp857::uncertain_width(c.ch)) return false;
+        s += glyphs[c.ch].view();
+        if (w == 2) s += ' ';
+        if (s.size() >= limit) return false;
+    }
+    return true;
+}
+
+void renderer::set_pen(std::uint8_t attr, std::string& out) {
+    const pen want{attr & 15, attr >> 4 & 7, attr >> 7};
+    std::string p;
+    if (want.fg != pen_.fg) colour(p, depth_, want.fg, false);
+    if (want.bg != pen_.bg) colour(p, depth_, want.bg, true);
+    if (want.blink != pen_.blink) p += p.empty() ? (want.blink ? "5" : "25") : (want.blink ? ";5" : ";25");
+    if (p.empty()) return;
+    out += "\x1b[";
+    out += p;
+    out += 'm';
+    pen_ = want;
+}
+
+void renderer::show_cursor(bool on, std::string& out) {
+    if (cursor_shown_ == static_cast<int>(on)) return;
+    out += on ? "\x1b[?25h" : "\x1b[?25l";
+    cursor_shown_ = on;
+}
+
 } // namespace console

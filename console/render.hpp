@@ -3,6 +3,7 @@
 // buffer that the terminal host writes at once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -33,8 +34,38 @@ public:
     void restore(std::string& out) const;
 
 private:
+    // The colours the terminal draws with now; -1 is its own default colour.
+    struct pen {
+        int fg = -1;
+        int bg = -1;
+        int blink = -1;
+    };
+    // Where the terminal's cursor stands, in terminal cells; 0 is not known.
+    struct place {
+        int col = 0;
+        int row = 0;
+    };
+    void clear(std::string& out);
+    void notice(const frame& f, term_size size, std::string& out);
+    void draw(const frame& f, int x, int y, cell c, std::string& out);
+    void move_to(const frame& f, int col, int row, std::string& out);
+    bool rewrite(const frame& f, int from, int to, int row, std::string& s, std::size_t limit) const;
+    void set_pen(std::uint8_t attr, std::string& out);
+    void show_cursor(bool on, std::string& out);
+    void advance(int col, int n, bool unsure);
+
     colour_depth depth_;
-    // Filled in by the renderer's implementation.
+    std::array<cell, screen::max_cols * screen::max_rows> front_{};
+    int front_cols_ = 0; // 0: the terminal's picture is not known
+    int front_rows_ = 0;
+    bool fresh_ = false; // this pass draws every cell
+    term_size size_{0, 0};
+    pen pen_;
+    place at_;
+    int cursor_shown_ = -1; // -1: not known
+    bool notice_shown_ = false;
+    term_size asked_{0, 0}; // the size last asked of the terminal
+    int bottom_row_ = 0;    // the terminal row under which the prompt goes; 0: nothing drawn
 };
 
 } // namespace console

@@ -1,0 +1,538 @@
+// The renderer: the bytes it writes for known changes, and, for long runs of
+// random frames, what a small model of a terminal shows after reading them.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp857.hpp"
+#include "console/render.hpp"
+#include "console/terminal_palette.hpp"
+
+namespace con = console;
+using con::cell;
+using con::colour_depth;
+
+namespace {
+
+// A screen the tests draw on, and the frame that shows it.
+struct picture {
+    int cols = 80;
+    int rows = 25;
+    std::vector<cell> cells = std::vector<cell>(static_cast<std::size_t>(cols * rows));
+    con::frame f{};
+
+    picture(int c = 80, int r = 25) : cols(c), rows(r), cells(static_cast<std::size_t>(c * r)) {}
+    cell& at(int x, int y) { return cells[static_cast<std::size_t>((y - 1) * cols + (x - 1))]; }
+    const con::frame& frame() {
+        f.cols = cols;
+        f.rows = rows;
+        f.cells = cells;
+        return f;
+    }
+};
+
+std::string render(con::renderer& r, picture& p, con::term_size size = {80, 25}) {
+    std::string out;
+    r.render(p.frame(), size, out);
+    return out;
+}
+
+// Escape shown as \e, so that a failing comparison can be read.
+std::string readable(const std::string& s) {
+    std::string out;
+    for (const char c : s) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    return out;
+}
+
+#define EXPECT_BYTES(got, want) EXPECT_EQ(readable(got), readable(want))
+
+// --- a model of a terminal ----------------------------------------------------
+// Reads what the renderer writes, as an xterm does, with every glyph one
+// column wide: cursor moves, erase, colours and text. Anything else (a
+// control byte, a C1 code, an unknown sequence) is recorded as an error.
+struct terminal_model {
+    struct tcell {
+        char32_t ch = U' ';
+        int fg = -1, bg = -1, blink = 0; // PC colours; -1 the terminal's own
+    };
+    int cols, rows;
+    std::vector<tcell> cells;
+    int cx = 1, cy = 1;
+    bool pending = false; // wrap after the last column
+    bool cursor_on = true;
+    tcell pen;
+    colour_depth depth;
+    std::vector<std::string> errors;
+    std::string resize_asked;
+    int bells = 0;
+
+    terminal_model(int c, int r, colour_depth d)
+        : cols(c), rows(r), cells(static_cast<std::size_t>(c * r)), depth(d) {}
+    tcell& at(int x, int y) { return cells[static_cast<std::size_t>((y - 1) * cols + (x - 1))]; }
+
+    void feed(const std::string& s) {
+        std::size_t i = 0;
+        while (i < s.size()) {
+            const auto b = static_cast<unsigned char>(s[i]);
+            if (b == 0x1b) i = escape(s, i);
+            else if (b < 0x20 || b == 0x7f) control(b), ++i;
+            else text(cp857::next_utf8(s.data(), s.size(), i));
+        }
+    }
+    void control(unsigned char b) {
+        if (b == '\r') cx = 1, pending = false;
+        else if (b == '\n') ++cy, pending = false;
+        else if (b == '\b') cx = std::max(1, cx - 1), pending = false;
+        else if (b == '\a') ++bells;
+        else errors.push_back("control byte " + std::to_string(b));
+    }
+    void text(char32_t c) {
+        if (c == 0xFFFFFFFF || (c >= 0x80 && c < 0xA0)) return errors.push_back("bad text");
+        if (pending) cx = 1, ++cy, pending = false;
+        if (cy > rows) return errors.push_back("written below the screen");
+        tcell& t = at(cx, cy);
+        t = pen;
+        t.ch = c;
+        if (cx == cols) pending = true;
+        else ++cx;
+    }
+    std::size_t escape(const std::string& s, std::size_t i) {
+        if (i + 1 >= s.size() || s[i + 1] != '[') return errors.push_back("lone escape"), i + 1;
+        std::size_t j = i + 2;
+        while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' || s[j] == '?')) ++j;
+        if (j >= s.size()) return errors.push_back("cut sequence"), j;
+        csi(s.substr(i + 2, j - i - 2), s[j]);
+        return j + 1;
+    }
+    static std::vector<int> numbers(const std::string& p) {
+        std::vector<int> v{0};
+        for (const char c : p)
+            if (c == ';') v.push_back(0);
+            else if (c != '?') v.back() = v.back() * 10 + (c - '0');
+        return v;
+    }
+    void csi(const std::string& p, char final) {
+        const std::vector<int> n = numbers(p);
+        const int n1 = std::max(1, n[0]);
+        pending = false;
+        switch (final) {
+        case 'H': cy = n1, cx = n.size() > 1 ? std::max(1, n[1]) : 1; break;
+        case 'G': cx = n1; break;
+        case 'C': cx = std::min(cols, cx + n1); break;
+        case 'B': cy = std::min(rows, cy + n1); break;
+        case 'J':
+            if (n[0] != 2) errors.push_back("erase " + p);
+            for (tcell& t : cells) t = tcell{U' ', pen.fg, pen.bg, 0};
+            break;
+        case 'm': sgr(n); break;
+        case 'h':
+        case 'l':
+            if (p == "?25") cursor_on = final == 'h';
+            else errors.push_back("mode " + p);
+            break;
+        case 't': resize_asked = p; break;
+        default: errors.push_back(std::string("sequence ") + final);
+        }
+    }
+    int from_xterm(int index) const {
+        for (int c = 0; c < 16; ++c)
+            if (con::palette::xterm_of[static_cast<std::size_t>(c)] == index) return c;
+        return -2;
+    }
+    int from_rgb(int r, int g, int b) const {
+        for (int c = 0; c < 16; ++c) {
+            const con::palette::rgb v = con::palette::vga[static_cast<std::size_t>(c)];
+            if (v.r == r && v.g == g && v.b == b) return c;
+        }
+        return -2;
+    }
+    int from_ansi(int a) const {
+        for (int c = 0; c < 8; ++c)
+            if (con::palette::ansi_of[static_cast<std::size_t>(c)] == a) return c;
+        return -2;
+    }
+    void sgr(const std::vector<int>& n) {
+        for (std::size_t k = 0; k < n.size(); ++k) {
+            const int v = n[k];
+            const bool extended = (v == 38 || v == 48) && k + 1 < n.size();
+            int& target = v == 38 || (v >= 30 && v <= 37) || (v >= 90 && v <= 97) ? pen.fg : pen.bg;
+            if (v == 0) pen = tcell{};
+            else if (v == 5 || v == 25) pen.blink = v == 5;
+            else if (v >= 30 && v <= 37) target = from_ansi(v - 30);
+            else if (v >= 90 && v <= 97) target = from_ansi(v - 90) + 8;
+            else if (v >= 40 && v <= 47) target = from_ansi(v - 40);
+            else if (extended && n[k + 1] == 5 && k + 2 < n.size()) target = from_xterm(n[k + 2]), k += 2;
+            else if (extended && n[k + 1] == 2 && k + 4 < n.size())
+                target = from_rgb(n[k + 2], n[k + 3], n[k + 4]), k += 4;
+            else errors.push_back("colour " + std::to_string(v));
+        }
+    }
+    // Checks the screen against the frame the renderer was given.
+    ::testing::AssertionResult shows(const con::frame& f) {
+        if (!errors.empty()) return ::testing::AssertionFailure() << errors.front();
+        const int w = f.cols == 40 ? 2 : 1;
+        for (int y = 1; y <= f.rows; ++y)
+            for (int x = 1; x <= f.cols; ++x) {
+                cell c = f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
+                if (f.mouse_visible && x == f.mouse_x && y == f.mouse_y) c.attr ^= 0x77;
+                for (int half = 0; half < w; ++half) {
+                    const tcell& t = at(w * (x - 1) + 1 + half, y);
+                    const char32_t want = half ? U' ' : cp857::glyph(c.ch);
+                    if (t.ch != want || t.fg != (c.attr & 15) || t.bg != (c.attr >> 4 & 7) ||
+                        t.blink != (c.attr >> 7))
+                        return ::testing::AssertionFailure() << "cell " << x << "," << y << " half " << half;
+                }
+            }
+        for (int y = 1; y <= rows; ++y)
+            for (int x = 1; x <= cols; ++x)
+                if ((x > f.cols * w || y > f.rows) && at(x, y).ch != U' ')
+                    return ::testing::AssertionFailure() << "beyond the picture at " << x << "," << y;
+        if (cursor_on != f.cursor_visible) return ::testing::AssertionFailure() << "cursor visibility";
+        if (f.cursor_visible && (cx != w * (f.cursor_x - 1) + 1 || cy != f.cursor_y))
+            return ::testing::AssertionFailure() << "cursor at " << cx << "," << cy;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+std::string row_of_blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+} // namespace
+
+// --- the first frame ----------------------------------------------------------
+
+TEST(Render, FirstFrameClearsThenWritesEveryCellRowByRow) {
+    con::renderer r(colour_depth::palette256);
+    picture p;
+    std::string want = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[38;5;248;48;5;16m";
+    for (int y = 1; y <= 25; ++y) want += row_of_blanks(80) + (y < 25 ? "\r\n" : "");
+    EXPECT_BYTES(render(r, p), want);
+    EXPECT_EQ(render(r, p), ""); // nothing changed, nothing written
+}
+
+// --- one changed cell, each colour depth -------------------------------------
+
+TEST(Render, OneChangedCellIsAMoveAColourAndAGlyph) {
+    struct row {
+        colour_depth depth;
+        const char* bytes;
+    };
+    const row table[] = {
+        {colour_depth::ansi16, "\x1b[5;10H\x1b[93;44m\xc3\x87"},
+        {colour_depth::palette256, "\x1b[5;10H\x1b[38;5;227;48;5;19m\xc3\x87"},
+        {colour_depth::truecolor, "\x1b[5;10H\x1b[38;2;255;255;85;48;2;0;0;170m\xc3\x87"},
+    };
+    for (const row& t : table) {
+        con::renderer r(t.depth);
+        picture p;
+        render(r, p);
+        p.at(10, 5) = {0x80, 0x1E}; // Ç, yellow on blue
+        EXPECT_BYTES(render(r, p), t.bytes);
+    }
+}
+
+// Every PC colour, as foreground and as background, in each depth: the ANSI
+// order swaps red with blue and brown with cyan; bright foregrounds are 90-97.
+TEST(Render, ColoursPerDepth) {
+    struct row {
+        int pc;
+        const char* ansi16_fg;
+        const char* ansi16_bg;
+        const char* xterm;
+        const char* rgb;
+    };
+    const row table[] = {
+        {0, "30", "40", "16", "0;0;0"},         {1, "34", "44", "19", "0;0;170"},
+        {2, "32", "42", "34", "0;170;0"},       {3, "36", "46", "37", "0;170;170"},
+        {4, "31", "41", "124", "170;0;0"},      {5, "35", "45", "127", "170;0;170"},
+        {6, "33", "43", "130", "170;85;0"},     {7, "37", "47", "248", "170;170;170"},
+        {8, "90", "", "240", "85;85;85"},       {9, "94", "", "63", "85;85;255"},
+        {10, "92", "", "83", "85;255;85"},      {11, "96", "", "87", "85;255;255"},
+        {12, "91", "", "203", "255;85;85"},     {13, "95", "", "207", "255;85;255"},
+        {14, "93", "", "227", "255;255;85"},    {15, "97", "", "231", "255;255;255"},
+    };
+    for (const row& t : table) {
+        const std::string pc = "colour " + std::to_string(t.pc);
+        // White on black around it, so only the colour asked about changes.
+        const auto changed = [&](colour_depth d, std::uint8_t base, std::uint8_t attr) {
+            con::renderer r(d);
+            picture p;
+            for (cell& c : p.cells) c.attr = base;
+            render(r, p);
+            p.at(1, 1).attr = attr;
+            return render(r, p);
+        };
+        const auto fg = static_cast<std::uint8_t>(t.pc == 0 ? 0x70 : t.pc);
+        const auto fg_base = static_cast<std::uint8_t>(t.pc == 0 ? 0x77 : 0x00);
+        EXPECT_BYTES(changed(colour_depth::ansi16, fg_base, fg), std::string("\x1b[H\x1b[") + t.ansi16_fg + "m ") << pc;
+        EXPECT_BYTES(changed(colour_depth::palette256, fg_base, fg), std::string("\x1b[H\x1b[38;5;") + t.xterm + "m ")
+            << pc;
+        EXPECT_BYTES(changed(colour_depth::truecolor, fg_base, fg), std::string("\x1b[H\x1b[38;2;") + t.rgb + "m ")
+            << pc;
+        if (t.pc < 8) {
+            const auto bg = static_cast<std::uint8_t>(t.pc << 4 | 15);
+            const std::uint8_t bg_base = t.pc == 0 ? 0x1F : 0x0F;
+            EXPECT_BYTES(changed(colour_depth::ansi16, bg_base, bg), std::string("\x1b[H\x1b[") + t.ansi16_bg + "m ")
+                << pc;
+            EXPECT_BYTES(changed(colour_depth::truecolor, bg_base, bg), std::string("\x1b[H\x1b[48;2;") + t.rgb + "m ")
+                << pc;
+        }
+    }
+}
+
+TEST(Render, ThePaletteKeepsOffTheThemeColours) {
+    for (const int index : con::palette::xterm_of) EXPECT_GE(index, 16);
+}
+
+TEST(Render, OnlyTheColourParametersThatChange) {
+    struct row {
+        std::uint8_t from, to;
+        const char* sgr;
+    };
+    const row table[] = {
+        {0x07, 0x04, "\x1b[31m"},    // foreground only
+        {0x07, 0x17, "\x1b[44m"},    // background only
+        {0x07, 0x87, "\x1b[5m"},     // blink on
+        {0x87, 0x07, "\x1b[25m"},    // blink off
+        {0x07, 0xCE, "\x1b[93;41;5m"}, // all three
+        {0x1E, 0x1E, ""},            // same colours, another character
+    };
+    for (const row& t : table) {
+        con::renderer r(colour_depth::ansi16);
+        picture p;
+        for (cell& c : p.cells) c.attr = t.from;
+        render(r, p);
+        p.at(3, 3) = {'x', t.to};
+        EXPECT_BYTES(render(r, p), std::string("\x1b[3;3H") + t.sgr + "x") << int(t.from) << " to " << int(t.to);
+    }
+}
+
+// --- cursor moves -------------------------------------------------------------
+
+// Two changed cells in one colour on a screen of that colour: the move between
+// them is whichever of the moves is shortest.
+TEST(Render, TheShortestMoveBetweenChangedCells) {
+    struct row {
+        int x1, y1, x2, y2;
+        const char* between;
+    };
+    const row table[] = {
+        {10, 5, 11, 5, ""},         // next cell: the terminal's own advance
+        {10, 5, 12, 5, " "},        // one unchanged blank: written again
+        {10, 5, 14, 5, "   "},      // three blanks are shorter than a move
+        {10, 5, 16, 5, "\x1b[5C"},  // a longer gap: forward
+        {10, 5, 60, 5, "\x1b[60G"}, // far: a column, as short as forward
+        {10, 5, 1, 6, "\r\n"},      // start of the next row
+        {10, 5, 3, 6, "\r\n  "},    // next row, near its start
+        {10, 5, 11, 6, "\x1b[B"},   // straight down
+        {10, 5, 30, 9, "\x1b[9;30H"},
+        {10, 5, 1, 9, "\x1b[9H"},
+    };
+    for (const row& t : table) {
+        con::renderer r(colour_depth::ansi16);
+        picture p;
+        render(r, p);
+        p.at(t.x1, t.y1).ch = 'a';
+        p.at(t.x2, t.y2).ch = 'b';
+        const std::string first = "\x1b[" + std::to_string(t.y1) + ";" + std::to_string(t.x1) + "Ha";
+        EXPECT_BYTES(render(r, p), first + t.between + "b") << t.x2 << "," << t.y2;
+    }
+}
+
+TEST(Render, AMoveBackwardsOnTheRowUsesBackspaceOrAColumn) {
+    con::renderer r(colour_depth::ansi16);
+    picture p;
+    p.f.cursor_visible = true;
+    render(r, p);
+    p.at(20, 4).ch = 'a';
+    p.f.cursor_x = 19, p.f.cursor_y = 4;
+    EXPECT_BYTES(render(r, p), "\x1b[4;20Ha\b\b");
+    p.at(40, 4).ch = 'b';
+    p.f.cursor_x = 2;
+    EXPECT_BYTES(render(r, p), "\x1b[40Gb\x1b[2G");
+}
+
+// --- glyphs -------------------------------------------------------------------
+
+TEST(Render, NoControlByteForAnyOfThe256Codes) {
+    for (const colour_depth d : {colour_depth::ansi16, colour_depth::palette256, colour_depth::truecolor}) {
+        con::renderer r(d);
+        picture p;
+        for (int i = 0; i < 80 * 25; ++i) p.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(i % 256)};
+        terminal_model t(80, 25, d);
+        const std::string bytes = render(r, p);
+        t.feed(bytes);
+        EXPECT_TRUE(t.shows(p.frame()));
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            EXPECT_TRUE(b >= 0x20 || b == 0x1b || b == '\r' || b == '\n' || b == '\b') << int(b);
+        }
+    }
+    for (int b = 0; b < 256; ++b) {
+        con::renderer r(colour_depth::ansi16);
+        picture p;
+        render(r, p);
+        p.at(5, 5).ch = static_cast<std::uint8_t>(b);
+        const std::string bytes = render(r, p);
+        for (const char c : bytes.substr(bytes.find('H') + 1))
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "code " << b;
+    }
+}
+
+TEST(Render, AfterAGlyphOfUncertainWidthTheNextCellIsPlacedAbsolutely) {
+    con::renderer r(colour_depth::ansi16);
+    picture p;
+    render(r, p);
+    p.at(5, 2).ch = 1;   // the white face
+    p.at(6, 2).ch = 'x';
+    p.at(7, 2).ch = 3;   // the heart
+    p.at(1, 3).ch = 'y'; // the row below: a carriage return and line feed still hold
+    EXPECT_BYTES(render(r, p), "\x1b[2;5H\xe2\x98\xba\x1b[6Gx\xe2\x99\xa5\r\ny");
+    p.at(8, 2).ch = 'z'; // the heart before it is unchanged: trusted as drawn
+    EXPECT_BYTES(render(r, p), "\x1b[2;8Hz");
+}
+
+// --- the 40-column mode -------------------------------------------------------
+
+TEST(Render, FortyColumnsDrawEachCellTwoColumnsWide) {
+    con::renderer r(colour_depth::ansi16);
+    picture p(40, 25);
+    const std::string first = render(r, p);
+    EXPECT_EQ(first.find("\x1b[8;"), std::string::npos); // 80 columns fit: no resize asked
+    EXPECT_NE(first.find(row_of_blanks(80) + "\r\n"), std::string::npos);
+    p.at(3, 1) = {'A', 0x1E};
+    EXPECT_BYTES(render(r, p), "\x1b[1;5H\x1b[93;44mA ");
+    p.at(4, 1) = {4, 0x1E}; // a diamond: the blank half first, then the glyph over it
+    EXPECT_BYTES(render(r, p), "\x1b[C \b\b\xe2\x99\xa6");
+    p.f.cursor_visible = true;
+    p.f.cursor_x = 10, p.f.cursor_y = 2;
+    EXPECT_BYTES(render(r, p), "\x1b[2;19H\x1b[?25h");
+}
+
+// --- the mouse cursor, the text cursor, bells --------------------------------
+
+TEST(Render, TheMouseCursorIsTheCellWithItsColoursInverted) {
+    con::renderer r(colour_depth::ansi16);
+    picture p;
+    p.at(3, 2) = {'m', 0x1E};
+    render(r, p);
+    p.f.mouse_visible = true;
+    p.f.mouse_x = 3, p.f.mouse_y = 2;
+    EXPECT_BYTES(render(r, p), "\x1b[2;3H\x1b[94;43mm"); // 1Eh ^ 77h = 69h: light blue on brown
+    p.f.mouse_x = 4;
+    EXPECT_BYTES(render(r, p), "\b\x1b[93;44mm\x1b[30;47m "); // the old cell back, the new one inverted
+    EXPECT_EQ(p.at(3, 2).attr, 0x1E);                          // the model is untouched
+    p.f.mouse_visible = false;
+    EXPECT_BYTES(render(r, p), "\b\x1b[37;40m ");
+}
+
+TEST(Render, BellsRingAfterTheCells) {
+    con::renderer r(colour_depth::ansi16);
+    picture p;
+    render(r, p);
+    p.f.bells = 3;
+    EXPECT_BYTES(render(r, p), "\a\a\a");
+    p.f.bells = 0;
+    EXPECT_BYTES(render(r, p), "");
+}
+
+// --- terminal size ------------------------------------------------------------
+
+TEST(Render, ATooSmallTerminalIsAskedToGrowAndShowsWhatIsNeeded) {
+    con::renderer r(colour_depth::ansi16);
+    picture p(80, 50);
+    const std::string small = render(r, p, {80, 25});
+    EXPECT_BYTES(small, "\x1b[8;50;80t\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[13;25Hterminal too small: 80x50 needed");
+    EXPECT_BYTES(render(r, p, {80, 25}), ""); // asked once, shown once
+    p.at(1, 1).ch = 'q';                       // the model runs on meanwhile
+    EXPECT_BYTES(render(r, p, {80, 25}), "");
+    // Another size, still too small: shown again, not asked again.
+    EXPECT_BYTES(render(r, p, {12, 6}), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[3H80x50 needed");
+    // Large enough again: the whole picture, from a cleared screen.
+    terminal_model t(100, 60, colour_depth::ansi16);
+    const std::string grown = render(r, p, {100, 60});
+    EXPECT_EQ(grown.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0U);
+    t.feed(grown);
+    EXPECT_TRUE(t.shows(p.frame()));
+}
+
+TEST(Render, NoticeTextsFitTheTerminal) {
+    struct row {
+        int cols;
+        const char* text;
+    };
+    const row table[] = {
+        {79, "terminal too small: 80x25 needed"}, {31, "80x25 needed"}, {8, "80x25"}, {3, "80x"},
+    };
+    for (const row& t : table) {
+        con::renderer r(colour_depth::ansi16);
+        picture p;
+        const std::string out = render(r, p, {t.cols, 25});
+        const std::string text = out.substr(out.rfind('H') + 1);
+        EXPECT_EQ(text, t.text) << t.cols;
+        const int col = (t.cols - static_cast<int>(text.size())) / 2 + 1;
+        const std::string place = col == 1 ? "\x1b[13H" : "\x1b[13;" + std::to_string(col) + "H";
+        EXPECT_NE(out.find(place), std::string::npos) << t.cols;
+    }
+}
+
+TEST(Render, InvalidateRedrawsWholeAndAModeChangeToo) {
+    con::renderer r(colour_depth::truecolor);
+    picture p;
+    const std::string first = render(r, p);
+    EXPECT_EQ(render(r, p), "");
+    r.invalidate();
+    EXPECT_BYTES(render(r, p), first);
+    picture q(80, 50);
+    const std::string tall = render(r, q, {80, 50});
+    EXPECT_EQ(tall.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0U);
+}
+
+TEST(Render, RestoreResetsColoursShowsTheCursorAndPutsThePromptBelow) {
+    con::renderer r(colour_depth::ansi16);
+    std::string out;
+    r.restore(out);
+    EXPECT_BYTES(out, "\x1b[0m\x1b[?25h"); // nothing drawn: the cursor stays where it is
+    picture p;
+    render(r, p, {100, 40});
+    out.clear();
+    r.restore(out);
+    EXPECT_BYTES(out, "\x1b[0m\x1b[?25h\x1b[25H\r\n");
+}
+
+// --- long runs against the terminal model ------------------------------------
+
+// Random frames, each a few random changes to the one before, in every depth
+// and width, with the mouse and text cursors moving: after every frame the
+// model terminal shows exactly the frame.
+TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
+    std::mt19937 gen(857);
+    const auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    for (const colour_depth d : {colour_depth::ansi16, colour_depth::palette256, colour_depth::truecolor})
+        for (const con::shape s : {con::shape{80, 25}, con::shape{40, 25}, con::shape{80, 50}}) {
+            con::renderer r(d);
+            picture p(s.cols, s.rows);
+            terminal_model t(90, 52, d);
+            std::size_t bytes = 0;
+            for (int n = 0; n < 300; ++n) {
+                const int changes = pick(0, 3) == 0 ? pick(0, 400) : pick(0, 6);
+                for (int k = 0; k < changes; ++k) {
+                    cell& c = p.at(pick(1, s.cols), pick(1, s.rows));
+                    // Few distinct values, so runs of equal cells and colours occur.
+                    c = {static_cast<std::uint8_t>(pick(0, 9) == 0 ? pick(0, 255) : " ab"[pick(0, 2)]),
+                         static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : 0x07)};
+                }
+                p.f.cursor_visible = pick(0, 1) == 1;
+                p.f.cursor_x = pick(1, s.cols), p.f.cursor_y = pick(1, s.rows);
+                p.f.mouse_visible = pick(0, 2) > 0;
+                if (pick(0, 1)) p.f.mouse_x = pick(1, s.cols), p.f.mouse_y = pick(1, s.rows);
+                const std::string out = render(r, p, {90, 52});
+                bytes += out.size();
+                t.feed(out);
+                ASSERT_TRUE(t.shows(p.frame())) << "frame " << n;
+            }
+            EXPECT_GT(bytes, 0U);
+        }
+}
