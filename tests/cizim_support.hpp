@@ -1,0 +1,144 @@
+// Running the drawing program headless: a mouse script counted in passes of
+// its main loop, and the screen read back as what a user sees.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/headless.hpp"
+
+// The program's own functions, as its one source unit defines them.
+namespace cizim {
+void main();
+std::int16_t fare_yuklumu();
+void fare_sifirla();
+void fare_goster();
+void fare_gizle();
+void fare_tasi(std::int16_t x, std::int16_t y);
+void fare_koordinat(std::int16_t* xptr, std::int16_t* yptr);
+std::int16_t sol_tusa_basilimi();
+std::int16_t sag_tusa_basilimi();
+} // namespace cizim
+
+namespace cizim_test {
+
+// SGR button numbers.
+constexpr int left = 0, middle = 1, right = 2;
+
+struct outcome {
+    bool finished = false; // the program returned by itself
+    console::screen screen;
+};
+
+// Every pass of the main loop reads the mouse once (service 3) before it
+// polls the buttons, so a script keyed to the n-th service 3 call is a
+// script of passes. A pass with nothing to do draws nothing, and then the
+// next read waits for input; with the script used up, the run ends there.
+class script {
+public:
+    script() = default;
+    explicit script(console::headless_host::options o) : host(o) {}
+
+    // The next pass sees `buttons` held at console cell (col, row); the
+    // pass after it sees them let go (and may be the next click's pass).
+    script& click(int col, int row, std::initializer_list<int> buttons = {left}) {
+        ++pass_;
+        for (int b : buttons) host.input_after_call(3, pass_, console::term::sgr_press(b, col, row));
+        for (int b : buttons) host.input_after_call(3, pass_ + 1, console::term::sgr_release(b, col, row));
+        return *this;
+    }
+    // The left button pressed at the first cell and dragged through the
+    // others, one cell per pass, then let go.
+    script& stroke(std::initializer_list<std::pair<int, int>> cells) {
+        bool first = true;
+        std::pair<int, int> last{1, 1};
+        for (const auto& [col, row] : cells) {
+            ++pass_;
+            host.input_after_call(3, pass_,
+                                  first ? console::term::sgr_press(left, col, row)
+                                        : console::term::sgr_move(col, row, left));
+            first = false;
+            last = {col, row};
+        }
+        host.input_after_call(3, pass_ + 1, console::term::sgr_release(left, last.first, last.second));
+        return *this;
+    }
+    std::uint64_t passes() const { return pass_; }
+
+    outcome run() {
+        outcome o;
+        o.finished = console::run(host, cizim::main, [&](console::session& s) { o.screen = s.model; });
+        return o;
+    }
+
+    console::headless_host host;
+
+private:
+    std::uint64_t pass_ = 0;
+};
+
+inline int fg(console::cell c) { return c.attr & 0x0F; }
+inline int bg(console::cell c) { return (c.attr >> 4) & 0x07; }
+
+// A glyph in its own colours shows; a blank, or a glyph drawn in the colour
+// of its background, shows only the background.
+inline bool shows_glyph(console::cell c) {
+    return c.ch != ' ' && c.ch != 0 && c.ch != 0xFF && fg(c) != bg(c);
+}
+
+inline void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// What row `y` shows from column x1 to x2: its glyphs, blanks where only the
+// background shows.
+inline std::string text(const console::screen& s, int y, int x1, int x2) {
+    std::string out;
+    for (int x = x1; x <= x2; ++x) {
+        const console::cell c = s.at(x, y);
+        append_utf8(out, shows_glyph(c) ? cp857::glyph(c.ch) : U' ');
+    }
+    return out;
+}
+
+inline char hex(int v) { return "0123456789ABCDEF"[v & 15]; }
+
+// The foreground colour of every shown glyph, '.' where only the background shows.
+inline std::string colours(const console::screen& s, int y, int x1, int x2) {
+    std::string out;
+    for (int x = x1; x <= x2; ++x) {
+        const console::cell c = s.at(x, y);
+        out += shows_glyph(c) ? hex(fg(c)) : '.';
+    }
+    return out;
+}
+
+inline std::string backgrounds(const console::screen& s, int y, int x1, int x2) {
+    std::string out;
+    for (int x = x1; x <= x2; ++x) out += hex(bg(s.at(x, y)));
+    return out;
+}
+
+// The whole screen as seen: per cell its glyph and colour, or its
+// background alone where no glyph shows.
+inline std::vector<std::string> picture(const console::screen& s) {
+    std::vector<std::string> rows;
+    for (int y = 1; y <= s.rows(); ++y)
+        rows.push_back(text(s, y, 1, s.cols()) + '|' + colours(s, y, 1, s.cols()) + '|' +
+                       backgrounds(s, y, 1, s.cols()));
+    return rows;
+}
+
+} // namespace cizim_test
