@@ -26,7 +26,7 @@ TEST(Console, ExtendedKeysGiveZeroThenTheirScanCode) {
     h.input_at(0, std::string(con::term::up) + "a" + std::string(con::term::down) + "\r");
     std::vector<int> keys;
     got = &keys;
-    EXPECT_FALSE(con::run(h, read_five_keys)); // asks for a sixth code the script never gives... or not
+    EXPECT_TRUE(con::run(h, read_five_keys));
     EXPECT_EQ(keys, (std::vector<int>{0, 72, 'a', 0, 80}));
 }
 
@@ -183,10 +183,13 @@ TEST(Console, AnIdleMousePollWaitsForTheNextReport) {
         con::int33({1, 0, 0, 0});
         for (int pass = 0; pass < 3; ++pass) seen->push_back(con::int33({3, 0, 0, 0}));
     });
-    ASSERT_EQ(answers.size(), 3U);
-    // The second read found nothing new and waited for the report at 400 ms.
-    EXPECT_EQ(answers[0].cx >> 3, 0);
+    // The first read answers at once (the reset put the mouse in the middle of
+    // the screen); the second found nothing new and waited for the report at
+    // 400 ms; the third waited on a script with nothing left, which ends the run.
+    ASSERT_EQ(answers.size(), 2U);
+    EXPECT_EQ(answers[0].cx >> 3, 40);
     EXPECT_EQ(answers[1].cx >> 3, 12);
     EXPECT_EQ(answers[1].dx >> 3, 8);
-    EXPECT_EQ(h.mouse_calls(3), 2U); // the third read waited on an empty script, which ends the run
+    EXPECT_EQ(h.now_ms(), 400);
+    EXPECT_EQ(h.mouse_calls(3), 3U);
 }
