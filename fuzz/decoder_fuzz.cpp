@@ -1,0 +1,48 @@
+// Feeds arbitrary bytes to the input decoder and aborts on any event that is
+// not a PC key, a mouse report on the screen or a mode reply. A lone 0xFF
+// stands for a pause (no byte for escape_timeout_us); 0xFF 0xFF is the byte.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "console/decoder.hpp"
+
+namespace {
+
+using console::decoder;
+using console::input_event;
+
+constexpr auto scans = std::to_array<int>(
+    {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134});
+
+bool valid(const input_event& e) {
+    const auto on_screen = [](int v) { return v >= 1 && v <= decoder::max_coordinate; };
+    switch (e.type) {
+    case input_event::kind::key:
+        return e.code != 0 ? e.scan == 0 : std::find(scans.begin(), scans.end(), e.scan) != scans.end();
+    case input_event::kind::mouse: return on_screen(e.col) && on_screen(e.row) && e.buttons <= 7;
+    case input_event::kind::reply: return e.mode >= 0 && e.value >= 0;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    decoder d;
+    input_event e;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0xFF && (i + 1 == size || data[i + 1] != 0xFF)) {
+            d.timeout();
+            if (d.pending()) std::abort();
+        } else {
+            i += data[i] == 0xFF ? 1 : 0;
+            d.feed(data[i]);
+        }
+        while (d.next(e))
+            if (!valid(e)) std::abort();
+    }
+    return 0;
+}
