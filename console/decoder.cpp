@@ -128,10 +128,8 @@ void decoder::ground(std::uint8_t byte) {
 // is read afresh.
 void decoder::escape(std::uint8_t byte) {
     phase_ = phase::ground;
-    if (byte == '[') {
-        begin_sequence('[');
-    } else if (byte == 'O') {
-        begin_sequence('O');
+    if (byte == '[' || byte == 'O') {
+        begin_sequence(byte);
     } else if (string_introducers.find(static_cast<char>(byte)) != std::string_view::npos) {
         phase_ = phase::string;
     } else {
@@ -255,7 +253,7 @@ void decoder::legacy_mouse(std::uint8_t byte) {
 // ignored. The position is reported whatever the buttons did.
 void decoder::mouse(int code, int col, int row, bool released) {
     if ((code & (64 | 128)) == 0) {
-        const int button = code & 3;
+        const auto button = static_cast<std::size_t>(code & 3);
         if (button == 3) held_ = 0;
         else if (released) held_ = static_cast<std::uint16_t>(held_ & ~button_bits[button]);
         else held_ = static_cast<std::uint16_t>(held_ | button_bits[button]);
