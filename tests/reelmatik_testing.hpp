@@ -60,6 +60,31 @@ inline outcome outcome_of(triple t) {
     return outcome::loss;
 }
 
+// The waits of one spin: per reel two fast cycles of seven frames at 30 and
+// 100 ms, then 250 ms for each code from 0 up to the reel's symbol.
+inline std::vector<int> spin_delays(triple symbols) {
+    std::vector<int> d;
+    for (const int symbol : symbols) {
+        d.insert(d.end(), 7, 30);
+        d.insert(d.end(), 7, 100);
+        d.insert(d.end(), static_cast<std::size_t>(symbol + 1), 250);
+    }
+    return d;
+}
+
+// The waits of the opening: the title, its flash, the rising name (19 steps
+// of 1 and 100 ms) and the winking face.
+inline std::vector<int> opening_delays() {
+    std::vector<int> d{1000};
+    d.insert(d.end(), 8, 250);
+    for (int step = 0; step < 19; ++step) {
+        d.push_back(1);
+        d.push_back(100);
+    }
+    d.insert(d.end(), {400, 400, 1000});
+    return d;
+}
+
 inline void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
