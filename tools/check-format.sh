@@ -57,9 +57,19 @@ if ((run_tidy)); then
     done)
     echo "clang-tidy: ${#units[@]} files"
     if ((${#units[@]})); then
-        if ! printf '%s\0' "${units[@]}" |
-            xargs -0 -n 1 -P "$jobs" clang-tidy -p "$build_dir" --quiet 2> >(grep -v '^[0-9]* warnings\? generated\.$' >&2); then
-            echo "clang-tidy: findings above" >&2
+        logs=$(mktemp -d)
+        trap 'rm -rf "$logs"' EXIT
+        # One log per unit; a finding in a header shows once, not once per unit that includes it.
+        printf '%s\0' "${units[@]}" | xargs -0 -n 1 -P "$jobs" sh -c \
+            'clang-tidy -p "$1" --quiet "$3" >"$2/$(echo "$3" | tr / _).log" 2>&1 || echo "$3" >>"$2/failed"' \
+            sh "$build_dir" "$logs" || true
+        if [[ -s $logs/failed ]]; then
+            cat "$logs"/*.log | awk '
+                / (error|warning): / { keep = !seen[$0]++ }
+                /^[0-9]+ (warnings?|errors?) generated\.$/ { next }
+                /^Error while processing / { keep = 1 }
+                keep' >&2
+            echo "clang-tidy: findings in $(wc -l <"$logs/failed") of the files" >&2
             status=1
         fi
     fi
