@@ -60,6 +60,7 @@ if ((run_tidy)); then
         logs=$(mktemp -d)
         trap 'rm -rf "$logs"' EXIT
         # One log per unit; a finding in a header shows once, not once per unit that includes it.
+        # shellcheck disable=SC2016 # the inner shell expands them
         printf '%s\0' "${units[@]}" | xargs -0 -n 1 -P "$jobs" sh -c \
             'clang-tidy -p "$1" --quiet "$3" >"$2/$(echo "$3" | tr / _).log" 2>&1 || echo "$3" >>"$2/failed"' \
             sh "$build_dir" "$logs" || true

@@ -50,7 +50,8 @@ for _ in $(seq 50); do
     [[ -s $work/display ]] && break
     sleep 0.1
 done
-export DISPLAY=:$(head -n 1 "$work/display")
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
 echo "Xvfb on $DISPLAY"
 
 # Starts $1 in an xterm of $2 columns by $3 rows; leaves the window id in
