@@ -44,7 +44,7 @@ public:
 
     // The next pass sees `buttons` held at console cell (col, row); the
     // pass after it sees them let go (and may be the next click's pass).
-    script& click(int col, int row, std::initializer_list<int> buttons = {left}) {
+    script& click(int col, int row, const std::vector<int>& buttons = {left}) {
         ++pass_;
         for (int b : buttons) host.input_after_call(3, pass_, console::term::sgr_press(b, col, row));
         for (int b : buttons) host.input_after_call(3, pass_ + 1, console::term::sgr_release(b, col, row));
