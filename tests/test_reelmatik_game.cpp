@@ -95,7 +95,7 @@ bool menu_has_highlight(const picture& p) {
     return false;
 }
 
-class Game : public ::testing::Test {
+class ReelmatikGame : public ::testing::Test {
 protected:
     void SetUp() override {
         reelmatik::para = 16;
@@ -104,7 +104,7 @@ protected:
     }
 };
 
-TEST_F(Game, StartsOnThePlayScreenInEightyColumnsWithTheCursorHidden) {
+TEST_F(ReelmatikGame, StartsOnThePlayScreenInEightyColumnsWithTheCursorHidden) {
     game g(0, {});
     EXPECT_FALSE(g.finished); // still waiting in the menu
     EXPECT_EQ(g.end.mode(), 3);
@@ -117,7 +117,7 @@ TEST_F(Game, StartsOnThePlayScreenInEightyColumnsWithTheCursorHidden) {
     EXPECT_EQ(g.h.now_ms(), menu_ready_ms);
 }
 
-TEST_F(Game, EnterBeforeAnyArrowOnlyRedraws) {
+TEST_F(ReelmatikGame, EnterBeforeAnyArrowOnlyRedraws) {
     game idle(0, {});
     game g(0, {{7'000, enter}});
     EXPECT_FALSE(g.finished);
@@ -129,7 +129,7 @@ TEST_F(Game, EnterBeforeAnyArrowOnlyRedraws) {
     EXPECT_FALSE(menu_has_highlight(p));
 }
 
-TEST_F(Game, DownEnterSpinsAndTheNextEnterSpinsAgain) {
+TEST_F(ReelmatikGame, DownEnterSpinsAndTheNextEnterSpinsAgain) {
     const std::uint16_t clock = clock_for({{7, outcome::pair}, {25, outcome::loss}});
     game g(clock, {{7'000, down}, {7'100, enter}, {24'000, "x"}, {25'000, enter}, {40'000, "x"}});
     EXPECT_FALSE(g.finished);
@@ -145,7 +145,7 @@ TEST_F(Game, DownEnterSpinsAndTheNextEnterSpinsAgain) {
     EXPECT_EQ(p.text(16, 25, 33), "L->██    ");
 }
 
-TEST_F(Game, SpinsWithExactlyTwoThenIsRefusedAtZero) {
+TEST_F(ReelmatikGame, SpinsWithExactlyTwoThenIsRefusedAtZero) {
     reelmatik::para = 2;
     const std::uint16_t clock = clock_for({{7, outcome::loss}});
     game g(clock, {{7'000, down}, {7'100, enter}, {20'000, "x"}, {21'000, enter}, {22'000, enter}});
@@ -160,7 +160,7 @@ TEST_F(Game, SpinsWithExactlyTwoThenIsRefusedAtZero) {
     EXPECT_EQ(p.text(13, 16, 34), " 2L 'la Çalışır..  ");
 }
 
-TEST_F(Game, RefusedSpinChangesNothing) {
+TEST_F(ReelmatikGame, RefusedSpinChangesNothing) {
     reelmatik::para = 1;
     reelmatik::harcanan = 15;
     game g(0, {{7'000, down}, {7'100, enter}, {8'000, enter}});
@@ -173,7 +173,7 @@ TEST_F(Game, RefusedSpinChangesNothing) {
     EXPECT_EQ(p.text(12, 16, 34), "      Makine       ");
 }
 
-TEST_F(Game, AnArrowThatEndsTheSpinLeavesItsSecondCodeToTheMenu) {
+TEST_F(ReelmatikGame, AnArrowThatEndsTheSpinLeavesItsSecondCodeToTheMenu) {
     const std::uint16_t clock = clock_for({{7, outcome::loss}, {21, outcome::loss}});
     {
         // Up ends the spin's wait with its 0; the menu takes its 72 as an
@@ -197,7 +197,7 @@ TEST_F(Game, AnArrowThatEndsTheSpinLeavesItsSecondCodeToTheMenu) {
     }
 }
 
-TEST_F(Game, StartAgainResetsTheSumsAndKeepsTheChoice) {
+TEST_F(ReelmatikGame, StartAgainResetsTheSumsAndKeepsTheChoice) {
     const std::uint16_t clock = clock_for({{7, outcome::loss}});
     game g(clock, {{7'000, down}, {7'100, enter}, {20'000, "x"}, {21'000, down}, {21'100, enter}, {22'000, enter}});
     EXPECT_FALSE(g.finished);
@@ -211,7 +211,7 @@ TEST_F(Game, StartAgainResetsTheSumsAndKeepsTheChoice) {
     EXPECT_FALSE(menu_has_highlight(p));
 }
 
-TEST_F(Game, ExitShowsItsNoticeForOneSecondAndEnds) {
+TEST_F(ReelmatikGame, ExitShowsItsNoticeForOneSecondAndEnds) {
     game g(0, {{7'000, up}, {7'100, enter}});
     ASSERT_TRUE(g.finished);
     EXPECT_EQ(g.later_delays(), std::vector<int>{1000});
@@ -236,7 +236,7 @@ std::pair<picture, picture> notice_and_next(const game& g, const std::string& no
     return {picture(frames.front()), picture(frames.front())};
 }
 
-TEST_F(Game, HelpAndCreditsAfterTheirNoticesReturnToTheSameSums) {
+TEST_F(ReelmatikGame, HelpAndCreditsAfterTheirNoticesReturnToTheSameSums) {
     reelmatik::para = 40;
     reelmatik::harcanan = 6;
     reelmatik::kazanilan = 2;
@@ -263,7 +263,7 @@ TEST_F(Game, HelpAndCreditsAfterTheirNoticesReturnToTheSameSums) {
     EXPECT_EQ(p.text(10, 51, 78), std::string(28, ' ')); // the notices are gone
 }
 
-TEST_F(Game, AnArrowThatEndsTheHelpLeavesItsSecondCodeToTheMenu) {
+TEST_F(ReelmatikGame, AnArrowThatEndsTheHelpLeavesItsSecondCodeToTheMenu) {
     game g(0, {{7'000, up}, {7'100, up}, {7'200, up}, {7'300, enter}, {9'000, down}, {9'500, enter},
                {12'000, "x"}});
     EXPECT_FALSE(g.finished);

@@ -71,7 +71,7 @@ const menu_case cases[] = {
     {"keys faster than they are handled", 1, {down + down + down + up + enter}, 3, 3},
 };
 
-TEST(Menu, KeysMoveTheHighlightAndEnterReturns) {
+TEST(ReelmatikMenu, KeysMoveTheHighlightAndEnterReturns) {
     for (const menu_case& c : cases) {
         SCOPED_TRACE(c.what);
         selection = c.start;
@@ -87,7 +87,7 @@ TEST(Menu, KeysMoveTheHighlightAndEnterReturns) {
     }
 }
 
-TEST(Menu, WaitsForEnter) {
+TEST(ReelmatikMenu, WaitsForEnter) {
     selection = 1;
     console::headless_host h;
     h.input_at(100, up);
@@ -98,7 +98,7 @@ TEST(Menu, WaitsForEnter) {
     EXPECT_EQ(highlighted(picture(end)), 0);
 }
 
-TEST(Menu, NoHighlightUntilTheFirstKeyThenOnePerKey) {
+TEST(ReelmatikMenu, NoHighlightUntilTheFirstKeyThenOnePerKey) {
     selection = -1;
     console::headless_host::options o;
     o.keep_frames = true;

@@ -55,7 +55,7 @@ constexpr std::array<const char*, 25> help_page = {
     "", "", "", "", "", "", "", "", "",
 };
 
-TEST(Help, PageRowsAndColumns) {
+TEST(ReelmatikHelp, PageRowsAndColumns) {
     page_run r(reelmatik::nasiloynanir);
     ASSERT_TRUE(r.finished);
     const picture p(r.end);
@@ -91,7 +91,7 @@ constexpr std::array<rising, 5> credit_lines = {{
 }};
 constexpr std::string_view number = "12345678";
 
-TEST(Credits, FinalPicture) {
+TEST(ReelmatikCredits, FinalPicture) {
     page_run r(reelmatik::yapim);
     ASSERT_TRUE(r.finished);
     const picture p(r.end);
@@ -115,7 +115,7 @@ std::vector<int> credits_delays() {
     return d;
 }
 
-TEST(Credits, EachLineRisesDrawnAndErasedStepByStep) {
+TEST(ReelmatikCredits, EachLineRisesDrawnAndErasedStepByStep) {
     page_run r(reelmatik::yapim, true);
     ASSERT_TRUE(r.finished);
     const std::vector<int> delays = r.h.delays();
@@ -143,7 +143,7 @@ TEST(Credits, EachLineRisesDrawnAndErasedStepByStep) {
     }
 }
 
-TEST(Credits, NumberRollsInDigitByDigitOverBlueDashes) {
+TEST(ReelmatikCredits, NumberRollsInDigitByDigitOverBlueDashes) {
     page_run r(reelmatik::yapim, true);
     ASSERT_TRUE(r.finished);
     const auto& frames = r.h.kept_frames();
@@ -173,7 +173,7 @@ TEST(Credits, NumberRollsInDigitByDigitOverBlueDashes) {
 
 /* ---- opening --------------------------------------------------------------- */
 
-TEST(Opening, FinalPictureAndWaits) {
+TEST(ReelmatikOpening, FinalPictureAndWaits) {
     page_run r(reelmatik::giris);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.end.mode(), 0);
@@ -193,7 +193,7 @@ TEST(Opening, FinalPictureAndWaits) {
     EXPECT_EQ(r.h.now_ms(), 6'719); // it waits on nothing else
 }
 
-TEST(Opening, TitleFlashesLetterByLetter) {
+TEST(ReelmatikOpening, TitleFlashesLetterByLetter) {
     page_run r(reelmatik::giris, true);
     const auto& frames = r.h.kept_frames();
     ASSERT_GE(frames.size(), 10U);
@@ -212,7 +212,7 @@ TEST(Opening, TitleFlashesLetterByLetter) {
     }
 }
 
-TEST(Opening, NameRisesFromTheBottomAndWipesTheTitle) {
+TEST(ReelmatikOpening, NameRisesFromTheBottomAndWipesTheTitle) {
     page_run r(reelmatik::giris, true);
     const auto& frames = r.h.kept_frames();
     // Step j draws at row 25 - j: seen at its 100 ms wait, frame 10 + 2j.
@@ -241,7 +241,7 @@ TEST(Opening, NameRisesFromTheBottomAndWipesTheTitle) {
     EXPECT_EQ(picture(frames[11 + 2 * 15]).text(10), blanks(40));
 }
 
-TEST(Opening, ReadsNoKeys) {
+TEST(ReelmatikOpening, ReadsNoKeys) {
     console::headless_host h;
     h.input_at(500, "a");
     h.input_at(3'000, "\x1b[B");

@@ -71,7 +71,7 @@ constexpr std::array<const char*, 25> start_colours = {
     "gggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggggg", // 25
 };
 
-class PlayScreen : public ::testing::Test {
+class ReelmatikPlayScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         reelmatik::para = 16;
@@ -94,7 +94,7 @@ protected:
     }
 };
 
-TEST_F(PlayScreen, AtStartMatchesThePicture) {
+TEST_F(ReelmatikPlayScreen, AtStartMatchesThePicture) {
     const console::screen s = draw();
     const picture p(s);
     ASSERT_EQ(s.cols(), 80);
@@ -105,7 +105,7 @@ TEST_F(PlayScreen, AtStartMatchesThePicture) {
     }
 }
 
-TEST_F(PlayScreen, FrameCellsEndAsTheirJunctions) {
+TEST_F(ReelmatikPlayScreen, FrameCellsEndAsTheirJunctions) {
     struct junction {
         int x, y;
         std::uint8_t ch;
@@ -121,7 +121,7 @@ TEST_F(PlayScreen, FrameCellsEndAsTheirJunctions) {
     }
 }
 
-TEST_F(PlayScreen, ColumnEightyStaysBlankAndNothingScrolls) {
+TEST_F(ReelmatikPlayScreen, ColumnEightyStaysBlankAndNothingScrolls) {
     const console::screen s = draw();
     for (int y = 1; y <= 25; ++y) EXPECT_EQ(s.at(80, y), (console::cell{' ', 0x1A})) << "row " << y;
     // A write at (80, 25) would have scrolled the top edge away.
@@ -129,7 +129,7 @@ TEST_F(PlayScreen, ColumnEightyStaysBlankAndNothingScrolls) {
     EXPECT_EQ(s.at(2, 1).ch, 205);
 }
 
-TEST_F(PlayScreen, StatusLinesStartTheirNumbersAtColumn66) {
+TEST_F(ReelmatikPlayScreen, StatusLinesStartTheirNumbersAtColumn66) {
     struct line {
         std::int16_t para, harcanan, kazanilan;
         int y;
@@ -156,7 +156,7 @@ TEST_F(PlayScreen, StatusLinesStartTheirNumbersAtColumn66) {
     }
 }
 
-TEST_F(PlayScreen, ThreeDigitMoneyRunsFromColumn55To73) {
+TEST_F(ReelmatikPlayScreen, ThreeDigitMoneyRunsFromColumn55To73) {
     reelmatik::para = 116;
     const picture p(draw());
     EXPECT_EQ(p.text(17, 55, 73), "PARA      :116   TL");
@@ -165,7 +165,7 @@ TEST_F(PlayScreen, ThreeDigitMoneyRunsFromColumn55To73) {
     EXPECT_EQ(p.at(54, 17).ch, ' ');
 }
 
-TEST_F(PlayScreen, OutOfMoneyNoticeShowsExactlyBelowTwo) {
+TEST_F(ReelmatikPlayScreen, OutOfMoneyNoticeShowsExactlyBelowTwo) {
     struct money {
         std::int16_t para;
         const char* row12;
@@ -191,7 +191,7 @@ TEST_F(PlayScreen, OutOfMoneyNoticeShowsExactlyBelowTwo) {
     }
 }
 
-TEST_F(PlayScreen, LeavesTheMenuColoursCurrent) {
+TEST_F(ReelmatikPlayScreen, LeavesTheMenuColoursCurrent) {
     console::headless_host h;
     std::uint8_t attr = 0;
     console::run(h, [] {

@@ -98,7 +98,7 @@ std::string name(const spin_case& c) {
            " with " + std::to_string(c.before.para);
 }
 
-TEST(Spin, OutcomeTextsPayoutAndSums) {
+TEST(ReelmatikSpin, OutcomeTextsPayoutAndSums) {
     for (const spin_case& c : cases) {
         SCOPED_TRACE(name(c));
         const auto seed = seed_for(c.symbols);
@@ -126,7 +126,7 @@ TEST(Spin, OutcomeTextsPayoutAndSums) {
     }
 }
 
-TEST(Spin, ReelsTurnOneAfterAnotherWithTheirWaits) {
+TEST(ReelmatikSpin, ReelsTurnOneAfterAnotherWithTheirWaits) {
     for (const triple symbols : {triple{1, 6, 3}, triple{6, 1, 1}, triple{2, 2, 2}}) {
         SCOPED_TRACE(std::to_string(symbols[0]) + std::to_string(symbols[1]) + std::to_string(symbols[2]));
         set({16, 0, 0});
@@ -173,14 +173,14 @@ TEST(Spin, ReelsTurnOneAfterAnotherWithTheirWaits) {
     }
 }
 
-TEST(Spin, WaitsForAKeyAfterTheResult) {
+TEST(ReelmatikSpin, WaitsForAKeyAfterTheResult) {
     set({16, 0, 0});
     console::headless_host h(spin_run::options(*seed_for({1, 2, 3})));
     EXPECT_FALSE(console::run(h, play_screen_then_spin)); // no key comes
     EXPECT_EQ(current(), (sums{14, 2, 0}));              // the money changed before the wait
 }
 
-TEST(Spin, SeedIsTheClocksLowSixteenBits) {
+TEST(ReelmatikSpin, SeedIsTheClocksLowSixteenBits) {
     // The same low 16 bits give the same symbols, whatever the high bits.
     for (const std::int64_t high : {std::int64_t{0}, std::int64_t{1} << 16, std::int64_t{26'000} << 16}) {
         set({16, 0, 0});
