@@ -149,9 +149,24 @@ constexpr unsigned hiz = 10; // ms before each step of the menu's drawing
 
 // Interior rows 3 to 20; row 21 follows the highlighted "Ç".
 constexpr std::array<console::format<>, 18> menu_satirlari = {{
-    "         "_cp, "  Yeni   "_cp, "         "_cp, "  Aç...  "_cp, "         "_cp, "  Kaydet "_cp,
-    "         "_cp, "---------"_cp, "         "_cp, "  İptal  "_cp, "---------"_cp, "         "_cp,
-    "  Çizim  "_cp, " Hakkında"_cp, "         "_cp, "---------"_cp, "         "_cp, "  ÇIKIŞ  "_cp,
+    "         "_cp, // 3
+    "  Yeni   "_cp, // 4
+    "         "_cp, // 5
+    "  Aç...  "_cp, // 6
+    "         "_cp, // 7
+    "  Kaydet "_cp, // 8
+    "         "_cp, // 9
+    "---------"_cp, // 10
+    "         "_cp, // 11
+    "  İptal  "_cp, // 12
+    "---------"_cp, // 13
+    "         "_cp, // 14
+    "  Çizim  "_cp, // 15
+    " Hakkında"_cp, // 16
+    "         "_cp, // 17
+    "---------"_cp, // 18
+    "         "_cp, // 19
+    "  ÇIKIŞ  "_cp, // 20
 }};
 
 static_assert(std::ranges::all_of(menu_satirlari, [](console::format<> f) { return f.text.size() == 9; }));
@@ -265,21 +280,21 @@ constexpr std::array<secim, 19> panel_hedefleri = {{
     {8, 40, ayar::cizayar, 0}, // " [█]   [█]", above "Küçük"
     {2, 33, ayar::renk, -1},   // "[█]-BÜYÜK"
     {2, 31, ayar::renk, 0},    // "[█]-SİL"
-    {2, 12, ayar::renk, 1},
-    {6, 12, ayar::renk, 2},
-    {2, 14, ayar::renk, 3},
-    {6, 14, ayar::renk, 4},
-    {2, 16, ayar::renk, 5},
-    {6, 16, ayar::renk, 6},
-    {2, 18, ayar::renk, 7},
-    {6, 18, ayar::renk, 8},
-    {2, 20, ayar::renk, 9},
-    {6, 20, ayar::renk, 10},
-    {2, 22, ayar::renk, 11},
-    {6, 22, ayar::renk, 12},
-    {2, 24, ayar::renk, 13},
-    {6, 24, ayar::renk, 14},
-    {2, 26, ayar::renk, 16}, // the white block of "[█->Siyah"
+    {2, 12, ayar::renk, 1},    // blue
+    {6, 12, ayar::renk, 2},    // green
+    {2, 14, ayar::renk, 3},    // cyan
+    {6, 14, ayar::renk, 4},    // red
+    {2, 16, ayar::renk, 5},    // magenta
+    {6, 16, ayar::renk, 6},    // brown
+    {2, 18, ayar::renk, 7},    // light grey
+    {6, 18, ayar::renk, 8},    // dark grey
+    {2, 20, ayar::renk, 9},    // light blue
+    {6, 20, ayar::renk, 10},   // light green
+    {2, 22, ayar::renk, 11},   // light cyan
+    {6, 22, ayar::renk, 12},   // light red
+    {2, 24, ayar::renk, 13},   // light magenta
+    {6, 24, ayar::renk, 14},   // yellow
+    {2, 26, ayar::renk, 16},   // the white block of "[█->Siyah"
 }};
 
 void panel_secimleri(std::int16_t x, std::int16_t y, std::int16_t* renk, std::int16_t* cizayar) {
@@ -313,7 +328,7 @@ void main() {
         menu_hedefleri(x, y, &menukont);
         panel_secimleri(x, y, &renk, &cizayar);
         tuval_taramasi(x, y, renk, cizayar);
-        if (sol_tusa_basilimi() == 1 && x == 77 && y == 0) s = 0;                   // the "X" of "[X]"
+        if (sol_tusa_basilimi() == 1 && x == 77 && y == 0) s = 0;                  // the "X" of "[X]"
         if (menukont == 1 && sol_tusa_basilimi() == 1 && x == 3 && y == 19) s = 0; // the "Ç" of "ÇIKIŞ"
     } while (s != 0);
 }

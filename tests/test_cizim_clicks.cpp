@@ -87,7 +87,8 @@ void set_up(script& sc, state prior) {
 }
 
 std::string describe(const click_case& c) {
-    return "(" + std::to_string(c.col) + "," + std::to_string(c.row) + ") menu " + (c.menu_open ? "open" : "closed");
+    return "(" + std::to_string(c.col) + "," + std::to_string(c.row) + ") menu " +
+           (c.menu_open ? "open" : "closed");
 }
 
 // Clicks the cells of `group` one pass after another; all but the last must
@@ -107,8 +108,8 @@ void check(const std::vector<click_case>& group, state prior) {
 
     EXPECT_EQ(o.finished, c.what == effect::quits);
     if (c.what == effect::quits) return;
-    const bool open =
-        c.what == effect::opens_menu || (c.menu_open && c.what != effect::new_picture && c.what != effect::cancel);
+    const bool open = c.what == effect::opens_menu ||
+                      (c.menu_open && c.what != effect::new_picture && c.what != effect::cancel);
     EXPECT_EQ(menu_shown(o.screen), open);
     const state now = after(c, prior);
     const bool fresh_canvas = c.what == effect::new_picture;
@@ -212,11 +213,11 @@ TEST(CizimClicks, TheTitleBarAndTheMenuItems) {
 
 // Only the left button held alone counts.
 const std::vector<click_case> other_button_cases = {
-    {7, 15, false, effect::none, 0, {left, right}},  {7, 15, false, effect::none, 0, {left, middle}},
-    {7, 15, false, effect::none, 0, {right}},        {3, 41, false, effect::none, 0, {left, right}},
-    {3, 1, false, effect::none, 0, {left, right}},   {3, 1, false, effect::none, 0, {left, middle}},
-    {78, 1, false, effect::none, 0, {left, right}},  {4, 20, true, effect::none, 0, {left, middle}},
-    {4, 4, true, effect::none, 0, {right}},          {4, 12, true, effect::none, 0, {middle}},
+    {7, 15, false, effect::none, 0, {left, right}}, {7, 15, false, effect::none, 0, {left, middle}},
+    {7, 15, false, effect::none, 0, {right}},       {3, 41, false, effect::none, 0, {left, right}},
+    {3, 1, false, effect::none, 0, {left, right}},  {3, 1, false, effect::none, 0, {left, middle}},
+    {78, 1, false, effect::none, 0, {left, right}}, {4, 20, true, effect::none, 0, {left, middle}},
+    {4, 4, true, effect::none, 0, {right}},         {4, 12, true, effect::none, 0, {middle}},
 };
 
 TEST(CizimClicks, AnotherButtonHeldWithTheLeftOneActsOnNothing) {

@@ -18,6 +18,7 @@ struct menu_row {
 };
 
 // Columns 1 to 11 of rows 2 to 22 with the menu open.
+// clang-format off
 constexpr std::array<menu_row, 21> open_menu = {{
     {"╔═════════╗", "33333333333", "11111111111"}, // 2
     {"║         ║", "3.........3", "11111111111"},
@@ -41,6 +42,7 @@ constexpr std::array<menu_row, 21> open_menu = {{
     {"║         ║", "3.........3", "11111111111"},
     {"╚═════════╝", "33333333333", "11111111111"},
 }};
+// clang-format on
 
 void expect_open_menu(const console::screen& s) {
     for (int y = 2; y <= 22; ++y) {
@@ -190,7 +192,8 @@ TEST(CizimMenu, ExitAndTheExitMarkEndTheProgram) {
         EXPECT_TRUE(o.finished);
         EXPECT_EQ(sc.host.mouse_calls(3), sc.passes()) << "no pass after the exit";
         const std::uint64_t first_passes = c.clicks.size() == 1 ? 0 : 2704;
-        EXPECT_EQ(sc.host.mouse_calls(5), first_passes + c.last_pass_polls) << "the exit pass runs to its end";
+        EXPECT_EQ(sc.host.mouse_calls(5), first_passes + c.last_pass_polls)
+            << "the exit pass runs to its end";
         EXPECT_EQ(sc.host.mouse_calls(2), 0U);
         EXPECT_EQ(sc.host.mouse_calls(0), 2U) << "the driver is not reset at the end";
     }
@@ -231,7 +234,8 @@ TEST(CizimDriver, TheMouseLayerMakesOneCallEachAndComparesTheWholeButtonWord) {
         std::uint16_t held;
         std::int16_t sol, sag;
     };
-    constexpr word_case words[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}};
+    constexpr word_case words[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 0, 0},
+                                   {4, 0, 0}, {5, 0, 0}, {6, 0, 0}};
     for (const word_case& w : words) {
         s.mouse.report(10, 10, w.held);
         EXPECT_EQ(cizim::sol_tusa_basilimi(), w.sol) << w.held;
@@ -242,7 +246,7 @@ TEST(CizimDriver, TheMouseLayerMakesOneCallEachAndComparesTheWholeButtonWord) {
     struct move_case {
         std::int16_t x, y, col, row;
     };
-    constexpr move_case moves[] = {{0, 0, 0, 0}, {96, 64, 12, 8}, {103, 71, 12, 8}, {100, 67, 12, 8},
+    constexpr move_case moves[] = {{0, 0, 0, 0},     {96, 64, 12, 8},    {103, 71, 12, 8}, {100, 67, 12, 8},
                                    {104, 72, 13, 9}, {639, 399, 79, 49}, {-5, 9999, 0, 49}};
     for (const move_case& m : moves) {
         cizim::fare_tasi(m.x, m.y);

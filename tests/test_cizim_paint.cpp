@@ -104,16 +104,15 @@ TEST(CizimPaint, TheErasersPaintWhiteAndKeepTheirOwnSize) {
 }
 
 struct edge_case {
-    int col, row;   // console position of the mouse
-    bool big_fits;  // inside the big stamp's bounds
+    int col, row;  // console position of the mouse
+    bool big_fits; // inside the big stamp's bounds
 };
 
 // Mouse cells 12 to 14 and 76 to 78, rows 8 to 10 and 47, are out of bounds.
 constexpr edge_case edges[] = {
-    {13, 25, false}, {14, 25, false}, {15, 25, false}, {16, 25, true},  {76, 25, true},
-    {77, 25, false}, {78, 25, false}, {79, 25, false}, {40, 9, false},  {40, 10, false},
-    {40, 11, false}, {40, 12, true},  {40, 47, true},  {40, 48, false}, {13, 9, false},
-    {79, 48, false}, {16, 12, true},  {76, 47, true},
+    {13, 25, false}, {14, 25, false}, {15, 25, false}, {16, 25, true},  {76, 25, true},  {77, 25, false},
+    {78, 25, false}, {79, 25, false}, {40, 9, false},  {40, 10, false}, {40, 11, false}, {40, 12, true},
+    {40, 47, true},  {40, 48, false}, {13, 9, false},  {79, 48, false}, {16, 12, true},  {76, 47, true},
 };
 
 TEST(CizimPaint, TheBigBrushPaintsNothingOutsideItsBoundsAndNeverFallsBack) {
@@ -179,7 +178,8 @@ TEST(CizimPaint, TheButtonLetGoBeforeTheScanReachesTheMouseCellPaintsNothing) {
 }
 
 TEST(CizimPaint, OutsideTheCanvasNothingIsPaintedThoughEveryCellIsPolled) {
-    constexpr std::pair<int, int> outside[] = {{12, 20}, {80, 20}, {40, 8}, {40, 49}, {40, 50}, {5, 39}, {60, 3}};
+    constexpr std::pair<int, int> outside[] = {{12, 20}, {80, 20}, {40, 8}, {40, 49},
+                                               {40, 50}, {5, 39},  {60, 3}};
     for (const auto& [col, row] : outside) {
         script sc;
         sc.click(col, row);

@@ -18,6 +18,7 @@ struct panel_row {
 };
 
 // Columns 1 to 13 of rows 1 to 50 after start-up.
+// clang-format off
 constexpr std::array<panel_row, 50> start_panel = {{
     {"  █ MENÜ     ", "..F.3333....."}, // 1
     {"             ", "............."},
@@ -70,6 +71,7 @@ constexpr std::array<panel_row, 50> start_panel = {{
     {"           ╚═", "...........AA"},
     {"             ", "............."}, // 50
 }};
+// clang-format on
 
 outcome start_up() {
     script sc;
@@ -87,8 +89,7 @@ TEST(CizimStartUp, ThePanelColumnsShowTheGoldenPicture) {
 
 TEST(CizimStartUp, TheTitleBarAndTheHeading) {
     const outcome o = start_up();
-    const std::string title =
-        "  █ MENÜ" + std::string(59, ' ') + "Çıkış->  [X] "; // items at 3, 5, 68 and 77
+    const std::string title = "  █ MENÜ" + std::string(59, ' ') + "Çıkış->  [X] "; // items at 3, 5, 68 and 77
     EXPECT_EQ(text(o.screen, 1, 1, 80), title);
     EXPECT_EQ(colours(o.screen, 1, 1, 80), "..F.3333" + std::string(59, '.') + "2222222..FFF.");
     EXPECT_EQ(text(o.screen, 5, 35, 56), "- - - -  ÇİZİM - - - -");

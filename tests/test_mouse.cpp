@@ -86,9 +86,8 @@ TEST(MousePosition, AReportLandsInsideItsCell) {
         std::uint16_t cx, dx;
     };
     constexpr report_case cases[] = {
-        {1, 1, 0, 0},          {13, 9, 96, 64},     {80, 50, 632, 392},
-        {0, 0, 0, 0},          {-3, 7, 0, 48},      {81, 51, 632, 392},
-        {4096, 4096, 632, 392}, {40, 4096, 312, 392},
+        {1, 1, 0, 0},   {13, 9, 96, 64},    {80, 50, 632, 392},     {0, 0, 0, 0},
+        {-3, 7, 0, 48}, {81, 51, 632, 392}, {4096, 4096, 632, 392}, {40, 4096, 312, 392},
     };
     mouse_driver m = driver_80x50();
     for (const auto& c : cases) {
@@ -105,8 +104,8 @@ TEST(MousePosition, SetPositionIsClampedToTheScreen) {
         std::uint16_t cx, dx;
     };
     constexpr move_case cases[] = {
-        {0, 0, 0, 0},       {639, 399, 639, 399}, {640, 400, 639, 399},
-        {-1, -8, 0, 0},     {32767, 5, 639, 5},   {-32768, 32767, 0, 399},
+        {0, 0, 0, 0},   {639, 399, 639, 399}, {640, 400, 639, 399},
+        {-1, -8, 0, 0}, {32767, 5, 639, 5},   {-32768, 32767, 0, 399},
     };
     mouse_driver m = driver_80x50();
     for (const auto& c : cases) {
