@@ -212,8 +212,8 @@ namespace {
 // frame, then the stopping run from 0 up to the symbol at 250 ms a frame.
 // Each frame waits first and writes after, with printf, so the glyphs take
 // the light green on blue that the "-" placeholder left in the cell.
-void makara(int kolon, std::int16_t sembol, std::int16_t& hiz, std::int16_t& devir,
-            std::int16_t& kare, std::int16_t& durus) {
+void makara(int kolon, std::int16_t sembol, std::int16_t& hiz, std::int16_t& devir, std::int16_t& kare,
+            std::int16_t& durus) {
     hiz = 30;
     for (devir = 0; devir < 2; ++devir) {
         for (kare = 0; kare <= 6; ++kare) {

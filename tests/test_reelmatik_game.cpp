@@ -26,7 +26,8 @@ std::uint16_t clock_for(std::initializer_list<std::pair<int, outcome>> spins) {
     for (std::uint32_t s = 0; s <= 0xFFFF; ++s) {
         bool all = true;
         for (const auto& [at, wanted] : spins)
-            all = all && outcome_of(draw(static_cast<std::uint16_t>(s + static_cast<std::uint32_t>(at)))) == wanted;
+            all = all &&
+                  outcome_of(draw(static_cast<std::uint16_t>(s + static_cast<std::uint32_t>(at)))) == wanted;
         if (all) return static_cast<std::uint16_t>(s);
     }
     ADD_FAILURE() << "no clock draws those outcomes";
@@ -122,7 +123,7 @@ TEST_F(ReelmatikGame, EnterBeforeAnyArrowOnlyRedraws) {
     game g(0, {{7'000, enter}});
     EXPECT_FALSE(g.finished);
     EXPECT_EQ(g.later_delays(), std::vector<int>{});
-    EXPECT_EQ(g.getch_calls(), 1U); // the Enter, read in the menu
+    EXPECT_EQ(g.getch_calls(), 1U);                           // the Enter, read in the menu
     EXPECT_EQ(g.h.frames_shown(), idle.h.frames_shown() + 1); // the play screen once more
     const picture p(g.end);
     expect_sums(p, 16, 0, 0);
@@ -199,7 +200,8 @@ TEST_F(ReelmatikGame, AnArrowThatEndsTheSpinLeavesItsSecondCodeToTheMenu) {
 
 TEST_F(ReelmatikGame, StartAgainResetsTheSumsAndKeepsTheChoice) {
     const std::uint16_t clock = clock_for({{7, outcome::loss}});
-    game g(clock, {{7'000, down}, {7'100, enter}, {20'000, "x"}, {21'000, down}, {21'100, enter}, {22'000, enter}});
+    game g(clock,
+           {{7'000, down}, {7'100, enter}, {20'000, "x"}, {21'000, down}, {21'100, enter}, {22'000, enter}});
     EXPECT_FALSE(g.finished);
     // The second Enter repeats the start again, not a spin.
     EXPECT_EQ(g.later_delays(), spin_delays(drawn(clock, 7)));
@@ -231,7 +233,8 @@ TEST_F(ReelmatikGame, ExitShowsItsNoticeForOneSecondAndEnds) {
 std::pair<picture, picture> notice_and_next(const game& g, const std::string& notice) {
     const auto& frames = g.h.kept_frames();
     for (std::size_t k = 0; k + 1 < frames.size(); ++k)
-        if (picture(frames[k]).text(10, 57, 78).starts_with(notice)) return {picture(frames[k]), picture(frames[k + 1])};
+        if (picture(frames[k]).text(10, 57, 78).starts_with(notice))
+            return {picture(frames[k]), picture(frames[k + 1])};
     ADD_FAILURE() << "never shown: " << notice;
     return {picture(frames.front()), picture(frames.front())};
 }
@@ -241,14 +244,20 @@ TEST_F(ReelmatikGame, HelpAndCreditsAfterTheirNoticesReturnToTheSameSums) {
     reelmatik::harcanan = 6;
     reelmatik::kazanilan = 2;
     game g(0,
-           {{7'000, down}, {7'100, down}, {7'200, down}, {7'300, enter}, {9'000, "x"}, // help
-            {10'000, down}, {10'100, enter}, {30'000, "x"}},                             // credits
+           {{7'000, down},
+            {7'100, down},
+            {7'200, down},
+            {7'300, enter},
+            {9'000, "x"}, // help
+            {10'000, down},
+            {10'100, enter},
+            {30'000, "x"}}, // credits
            true);
     EXPECT_FALSE(g.finished);
     const std::vector<int> later = g.later_delays();
     ASSERT_GE(later.size(), 2U);
-    EXPECT_EQ(later[0], 1000);  // the help's notice, then the page's key
-    EXPECT_EQ(later[1], 1000);  // the credits' notice, then the rise
+    EXPECT_EQ(later[0], 1000); // the help's notice, then the page's key
+    EXPECT_EQ(later[1], 1000); // the credits' notice, then the rise
     // Each notice stands on the play screen in its colours; the page follows.
     const auto [help_notice, help] = notice_and_next(g, "Oyun Nasıl Oynanır");
     EXPECT_TRUE(help_notice.all(10, 51, 78, 0x1A));
@@ -256,7 +265,7 @@ TEST_F(ReelmatikGame, HelpAndCreditsAfterTheirNoticesReturnToTheSameSums) {
     EXPECT_EQ(help.line(6), "         -- Oyun Nasıl Oynanır? --");
     const auto [credits_notice, credits] = notice_and_next(g, "OYUNUN YAPIMCISI");
     EXPECT_TRUE(credits_notice.all(10, 51, 78, 0x1A));
-    EXPECT_TRUE(credits.all(1, 1, 80, 0x02)); // the credits' black clear
+    EXPECT_TRUE(credits.all(1, 1, 80, 0x02));                    // the credits' black clear
     EXPECT_EQ(g.getch_calls(), 3 * 2U + 1U + 1U + 2U + 1U + 1U); // Down x3, Enter, x, Down, Enter, x
     const picture p(g.end);
     expect_sums(p, 40, 6, 2);
@@ -264,7 +273,12 @@ TEST_F(ReelmatikGame, HelpAndCreditsAfterTheirNoticesReturnToTheSameSums) {
 }
 
 TEST_F(ReelmatikGame, AnArrowThatEndsTheHelpLeavesItsSecondCodeToTheMenu) {
-    game g(0, {{7'000, up}, {7'100, up}, {7'200, up}, {7'300, enter}, {9'000, down}, {9'500, enter},
+    game g(0, {{7'000, up},
+               {7'100, up},
+               {7'200, up},
+               {7'300, enter},
+               {9'000, down},
+               {9'500, enter},
                {12'000, "x"}});
     EXPECT_FALSE(g.finished);
     // Up three times from none: 4, 3, 2. Down ends the page; its 80 does not

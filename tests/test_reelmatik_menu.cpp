@@ -53,8 +53,8 @@ struct menu_case {
     int shown; // the highlighted item on return, -1 none
 };
 
-const std::string up{term::up}, down{term::down}, left{term::left}, right{term::right},
-    enter{term::enter}, f1 = "\x1bOP";
+const std::string up{term::up}, down{term::down}, left{term::left}, right{term::right}, enter{term::enter},
+    f1 = "\x1bOP";
 
 const menu_case cases[] = {
     {"Enter first, nothing chosen", -1, {enter}, -1, -1},
@@ -76,7 +76,8 @@ TEST(ReelmatikMenu, KeysMoveTheHighlightAndEnterReturns) {
         SCOPED_TRACE(c.what);
         selection = c.start;
         console::headless_host h;
-        for (std::size_t k = 0; k < c.keys.size(); ++k) h.input_at(100 * static_cast<std::int64_t>(k + 1), c.keys[k]);
+        for (std::size_t k = 0; k < c.keys.size(); ++k)
+            h.input_at(100 * static_cast<std::int64_t>(k + 1), c.keys[k]);
         console::screen end;
         ASSERT_TRUE(console::run(h, menu_wait, [&](console::session& s) { end = s.model; }));
         EXPECT_EQ(selection, c.chosen);

@@ -41,9 +41,14 @@ bool all_on_black(const picture& p) {
 /* ---- help ---------------------------------------------------------------- */
 
 constexpr std::array<const char*, 25> help_page = {
-    "", "", "", "", "",
+    "",
+    "",
+    "",
+    "",
+    "",
     "         -- Oyun Nasıl Oynanır? --", // 6
-    "", "",
+    "",
+    "",
     "         Bu oyun,adı 'Slot Game' olarak bilinen bir şans oyunudur.Oyunu", // 9
     "     oynamak ve kuralları çok basittir.Ok tuşları ile çalıştırı seçerek",
     "     makineyi çalıştırın..Makinede 6 değişik şekil bulunmaktadır. Oyuna",
@@ -52,7 +57,15 @@ constexpr std::array<const char*, 25> help_page = {
     "     ve en az 2L 'niz olduğu sürece oyuna devam edebilirsiniz...", // 14
     "",
     "          İyi Eğlenceler...", // 16
-    "", "", "", "", "", "", "", "", "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
+    "",
 };
 
 TEST(ReelmatikHelp, PageRowsAndColumns) {
@@ -96,7 +109,8 @@ TEST(ReelmatikCredits, FinalPicture) {
     ASSERT_TRUE(r.finished);
     const picture p(r.end);
     std::array<std::string, 26> want{};
-    for (const rising& l : credit_lines) want[static_cast<std::size_t>(l.final_row)] = blanks(l.column - 1) + l.text;
+    for (const rising& l : credit_lines)
+        want[static_cast<std::size_t>(l.final_row)] = blanks(l.column - 1) + l.text;
     want[18] = blanks(33) + "12345678";
     for (int y = 1; y <= 25; ++y) EXPECT_EQ(p.line(y), want[static_cast<std::size_t>(y)]) << "row " << y;
     for (const rising& l : credit_lines)
@@ -134,7 +148,8 @@ TEST(ReelmatikCredits, EachLineRisesDrawnAndErasedStepByStep) {
             EXPECT_TRUE(drawn.all(row, l.column, l.column + l.width - 1, l.attr)) << "row " << row;
             EXPECT_EQ(before.text(row, l.column, l.column + l.width - 1), blanks(l.width)) << "row " << row;
             if (row < 25) { // the step before erased its row, its extra cell included
-                EXPECT_EQ(before.text(row + 1, l.column, l.column + l.erase - 1), blanks(l.erase)) << "row " << row;
+                EXPECT_EQ(before.text(row + 1, l.column, l.column + l.erase - 1), blanks(l.erase))
+                    << "row " << row;
             }
         }
         // Its last step ran on the final row (drawn, then erased); it is

@@ -82,14 +82,17 @@ protected:
     console::screen draw() {
         console::headless_host h;
         console::screen shown;
-        console::run(h, [] {
-            console::textbackground(5);
-            console::textcolor(14);
-            console::clrscr();
-            reelmatik::ekran();
-            reelmatik::makinaciz();
-            reelmatik::menu();
-        }, [&](console::session& s) { shown = s.model; });
+        console::run(
+            h,
+            [] {
+                console::textbackground(5);
+                console::textcolor(14);
+                console::clrscr();
+                reelmatik::ekran();
+                reelmatik::makinaciz();
+                reelmatik::menu();
+            },
+            [&](console::session& s) { shown = s.model; });
         return shown;
     }
 };
@@ -111,8 +114,14 @@ TEST_F(ReelmatikPlayScreen, FrameCellsEndAsTheirJunctions) {
         std::uint8_t ch;
     };
     constexpr std::array<junction, 8> cases = {{
-        {1, 1, 201}, {50, 1, 203}, {79, 1, 187}, {50, 14, 204},
-        {79, 14, 185}, {1, 25, 200}, {50, 25, 202}, {79, 25, 188},
+        {1, 1, 201},
+        {50, 1, 203},
+        {79, 1, 187},
+        {50, 14, 204},
+        {79, 14, 185},
+        {1, 25, 200},
+        {50, 25, 202},
+        {79, 25, 188},
     }};
     const console::screen s = draw();
     for (const junction& j : cases) {
@@ -194,10 +203,13 @@ TEST_F(ReelmatikPlayScreen, OutOfMoneyNoticeShowsExactlyBelowTwo) {
 TEST_F(ReelmatikPlayScreen, LeavesTheMenuColoursCurrent) {
     console::headless_host h;
     std::uint8_t attr = 0;
-    console::run(h, [] {
-        reelmatik::ekran();
-        reelmatik::makinaciz();
-    }, [&](console::session& s) { attr = s.model.attribute(); });
+    console::run(
+        h,
+        [] {
+            reelmatik::ekran();
+            reelmatik::makinaciz();
+        },
+        [&](console::session& s) { attr = s.model.attribute(); });
     EXPECT_EQ(attr, 0x1A);
     EXPECT_TRUE(h.waits().empty()); // drawing never waits
 }

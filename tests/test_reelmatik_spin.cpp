@@ -80,13 +80,13 @@ constexpr const char* again13 = "      DENEYİN      ";
 
 const spin_case cases[] = {
     {{3, 3, 3}, {16, 0, 0}, win12, win13, "100L", {116, 0, 100}},
-    {{2, 2, 5}, {16, 0, 0}, again12, again13, "  2L", {18, 2, 2}},      // pair at reels 1 and 2
-    {{5, 2, 2}, {16, 0, 0}, again12, again13, "  2L", {18, 2, 2}},      // pair at reels 2 and 3
-    {{4, 1, 4}, {16, 0, 0}, again12, again13, " 0 L", {14, 2, 0}},      // reels 1 and 3 only
-    {{1, 2, 3}, {16, 0, 0}, again12, again13, " 0 L", {14, 2, 0}},      // all different
+    {{2, 2, 5}, {16, 0, 0}, again12, again13, "  2L", {18, 2, 2}}, // pair at reels 1 and 2
+    {{5, 2, 2}, {16, 0, 0}, again12, again13, "  2L", {18, 2, 2}}, // pair at reels 2 and 3
+    {{4, 1, 4}, {16, 0, 0}, again12, again13, " 0 L", {14, 2, 0}}, // reels 1 and 3 only
+    {{1, 2, 3}, {16, 0, 0}, again12, again13, " 0 L", {14, 2, 0}}, // all different
     {{6, 6, 6}, {30, 8, 22}, win12, win13, "100L", {130, 8, 122}},
-    {{1, 1, 6}, {2, 0, 0}, again12, again13, "  2L", {4, 2, 2}},        // the last stake back, and more
-    {{6, 5, 4}, {2, 0, 0}, again12, again13, " 0 L", {0, 2, 0}},        // the last stake gone
+    {{1, 1, 6}, {2, 0, 0}, again12, again13, "  2L", {4, 2, 2}}, // the last stake back, and more
+    {{6, 5, 4}, {2, 0, 0}, again12, again13, " 0 L", {0, 2, 0}}, // the last stake gone
     // The sums stop at 32767 rather than wrap into the negative.
     {{3, 3, 3}, {32700, 0, 32690}, win12, win13, "100L", {32767, 0, 32767}},
     {{4, 4, 2}, {32767, 32767, 32767}, again12, again13, "  2L", {32767, 32767, 32767}},
@@ -109,7 +109,9 @@ TEST(ReelmatikSpin, OutcomeTextsPayoutAndSums) {
         const picture p(r.end);
         for (int i = 0; i < 3; ++i) {
             const int x = reel_columns[static_cast<std::size_t>(i)];
-            EXPECT_EQ(p.at(x, 7), (console::cell{static_cast<std::uint8_t>(c.symbols[static_cast<std::size_t>(i)]), 0x1A}));
+            EXPECT_EQ(
+                p.at(x, 7),
+                (console::cell{static_cast<std::uint8_t>(c.symbols[static_cast<std::size_t>(i)]), 0x1A}));
         }
         EXPECT_EQ(p.text(12, 16, 34), c.row12);
         EXPECT_EQ(p.text(13, 16, 34), c.row13);
@@ -153,7 +155,7 @@ TEST(ReelmatikSpin, ReelsTurnOneAfterAnotherWithTheirWaits) {
             const picture seen(frames[k + 1]);
             for (int reel = 0; reel < 3; ++reel) {
                 const int x = reel_columns[static_cast<std::size_t>(reel)];
-                const int want = reel < e.reel ? symbols[static_cast<std::size_t>(reel)]
+                const int want = reel < e.reel    ? symbols[static_cast<std::size_t>(reel)]
                                  : reel == e.reel ? e.code
                                                   : '-';
                 EXPECT_EQ(seen.at(x, 7), (console::cell{static_cast<std::uint8_t>(want), 0x1A}))
@@ -177,7 +179,7 @@ TEST(ReelmatikSpin, WaitsForAKeyAfterTheResult) {
     set({16, 0, 0});
     console::headless_host h(spin_run::options(*seed_for({1, 2, 3})));
     EXPECT_FALSE(console::run(h, play_screen_then_spin)); // no key comes
-    EXPECT_EQ(current(), (sums{14, 2, 0}));              // the money changed before the wait
+    EXPECT_EQ(current(), (sums{14, 2, 0}));               // the money changed before the wait
 }
 
 TEST(ReelmatikSpin, SeedIsTheClocksLowSixteenBits) {
