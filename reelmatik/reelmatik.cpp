@@ -30,7 +30,7 @@ using namespace cp857::literals;
 
 using text = console::format<>;
 
-/* ==== State: the money, in whole lira ==================================== */
+/* ==== State: the money, in whole lira =================================== */
 
 std::int16_t para = 16;     // money in hand
 std::int16_t harcanan = 0;  // total spent on spins
@@ -48,7 +48,7 @@ void ekle(std::int16_t& toplam, int miktar) {
 
 } // namespace
 
-/* ==== Menu ============================================================= */
+/* ==== Menu ============================================================== */
 
 namespace {
 
@@ -107,7 +107,7 @@ void hareket(std::int16_t* secimptr) {
     }
 }
 
-/* ==== Play screen ====================================================== */
+/* ==== Play screen ======================================================= */
 
 namespace {
 
@@ -203,7 +203,7 @@ void makinaciz() {
     }
 }
 
-/* ==== Spin ============================================================= */
+/* ==== Spin ============================================================== */
 
 namespace {
 
@@ -282,7 +282,7 @@ void sayibul() {
     getch(); // any key; an arrow's second code is left for the menu
 }
 
-/* ==== Help and credits ================================================= */
+/* ==== Help and credits ================================================== */
 
 namespace {
 
@@ -389,7 +389,7 @@ void yapim() {
     getch();
 }
 
-/* ==== Opening ========================================================== */
+/* ==== Opening =========================================================== */
 
 namespace {
 
@@ -438,7 +438,7 @@ void giris() {
     cprintf(" "_cp);
 }
 
-/* ==== Main loop ======================================================== */
+/* ==== Main loop ========================================================= */
 
 namespace {
 
@@ -482,8 +482,9 @@ devam uygula(std::int16_t secim) {
 
 } // namespace
 
-// The opening, then the play screen over and over until the exit item.
-// Nothing is restored on the way out: the last picture stays.
+// The opening, then the play screen over and over until the exit item. The
+// game restores nothing on the way out: the last picture, the mode and the
+// hidden cursor stay (the process entry gives the terminal its settings back).
 void main() {
     std::int16_t secim;
     giris();
