@@ -53,6 +53,8 @@ std::int16_t sag_tusa_basilimi() { return console::int33({.ax = 5, .bx = 1}).ax 
 
 // ==== Canvas frame and side panel =======================================
 
+// The background stays as it is: black on a screen cleared by New, the
+// normal attribute's at start-up.
 void cizimekrani() {
     textcolor(10);
     gotoxy(12, 8);
@@ -193,6 +195,8 @@ void menu() {
     for (int sutun = 2; sutun <= 10; ++sutun) adim(sutun, 22, "═"_cp);
     textcolor(15);
     for (int satir = 3; satir <= 20; ++satir) adim(2, satir, menu_satirlari[satir - 3]);
+    // The highlight joins the row just drawn, with no pause of its own; the
+    // last row then takes its colours.
     textcolor(10);
     gotoxy(4, 20);
     cprintf("Ç"_cp);
@@ -254,7 +258,7 @@ void menu_hedefleri(std::int16_t x, std::int16_t y, std::int16_t* menukont) {
     }
     if (*menukont == 1 && sol_tusa_basilimi() == 1 && x >= 3 && x <= 6 && y == 3) {
         *menukont = 0;
-        textbackground(0);
+        textbackground(0); // the menu left a blue background
         clrscr();
         cizimekrani();
         secimler();
