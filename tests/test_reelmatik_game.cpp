@@ -58,7 +58,10 @@ struct game {
     std::vector<int> later_delays() const {
         const std::vector<int> all = h.delays();
         const std::size_t opening = opening_delays().size();
-        EXPECT_GE(all.size(), opening);
+        if (all.size() < opening) {
+            ADD_FAILURE() << "the opening did not run to its end";
+            return {};
+        }
         EXPECT_EQ(std::vector<int>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(opening)),
                   opening_delays());
         return {all.begin() + static_cast<std::ptrdiff_t>(opening), all.end()};
