@@ -1,11 +1,55 @@
-// Placeholder. Replaced by the terminal host.
+// The process entry on a real terminal: the host around the session, the
+// program, the last picture shown, and the terminal given back.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <system_error>
 
+#include <unistd.h>
+
+#include "console.hpp"
 #include "entry.hpp"
+#include "terminal_host.hpp"
 
 namespace console {
-int run_on_terminal(void (*)()) {
-    std::fputs("terminal host not built yet\n", stderr);
+
+namespace {
+
+std::string environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+int not_a_terminal(const char* why) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why);
     return 2;
 }
+
+} // namespace
+
+int run_on_terminal(void (*program)()) {
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0)
+        return not_a_terminal("standard input and output must be a terminal");
+    std::optional<terminal_host> h;
+    try {
+        h.emplace(STDIN_FILENO, STDOUT_FILENO, environment("TERM"), environment("COLORTERM"));
+    } catch (const std::system_error&) {
+        return not_a_terminal("cannot set up the terminal");
+    }
+    bool no_mouse = false;
+    try {
+        session s(*h);
+        program();
+        s.flush();
+        no_mouse = s.mouse_missing;
+    } catch (...) {
+        h->give_back();
+        throw;
+    }
+    h->give_back();
+    return no_mouse ? 1 : 0;
+}
+
 } // namespace console

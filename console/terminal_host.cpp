@@ -1,0 +1,204 @@
+#include "terminal_host.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <system_error>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "terminal_probe.hpp"
+#include "terminal_signals.hpp"
+
+namespace console {
+
+namespace {
+
+// Any-event motion with SGR coordinates where the terminal has them; a
+// terminal takes the best of these it knows and ignores the rest.
+constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// How long the host waits for the terminal to answer about the mouse.
+constexpr std::int64_t answer_wait_us = 100'000;
+
+termios raw_settings(termios t) {
+    // Ctrl-C and Ctrl-Z keep their signals; Enter arrives as 13, as on the PC.
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+termios current_settings(int fd) {
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0) throw std::system_error(errno, std::generic_category(), "tcgetattr");
+    return t;
+}
+
+} // namespace
+
+terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string colorterm)
+    : in_(in_fd), out_(out_fd), term_(std::move(term)), saved_(current_settings(in_fd)),
+      render_(probe::depth_for(colorterm, term_)) {
+    const termios raw = raw_settings(saved_);
+    terminal_signals::take(in_, out_, saved_, raw);
+    ::tcsetattr(in_, TCSANOW, &raw);
+    keep_restore();
+    update_size();
+#ifdef __linux__
+    // The kernel's default slack of 50 us would be most of a delay's error.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
+
+terminal_host::~terminal_host() { give_back(); }
+
+void terminal_host::give_back() {
+    if (given_back_) return;
+    given_back_ = true;
+    terminal_signals::give_back();
+}
+
+void terminal_host::present(const frame& f) {
+    if (terminal_signals::take_resized()) {
+        update_size();
+        render_.invalidate();
+    }
+    if (terminal_signals::take_continued()) render_.invalidate();
+    if (f.cells.data() != last_cells_.data()) {
+        const std::size_t n = std::min(f.cells.size(), last_cells_.size());
+        std::copy_n(f.cells.begin(), n, last_cells_.begin());
+        last_ = f;
+        last_.cells = std::span<const cell>(last_cells_.data(), n);
+        last_.bells = 0;
+    }
+    shown_ = true;
+    out_buf_.clear();
+    render_.render(f, size_, out_buf_);
+    write_all(out_buf_);
+    keep_restore();
+}
+
+std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for) {
+    if (!early_.empty()) {
+        const std::size_t n = std::min(buf.size(), early_.size());
+        std::memcpy(buf.data(), early_.data(), n);
+        early_.erase(0, n);
+        return n;
+    }
+    if (!wait_readable(timeout_us)) return 0;
+    const ssize_t n = ::read(in_, buf.data(), buf.size());
+    if (n > 0) return static_cast<std::size_t>(n);
+    // Readable with nothing to read: the terminal is gone.
+    if (n == 0 || errno == EIO) terminal_signals::hang_up();
+    return 0;
+}
+
+// Waits with SIGWINCH and SIGCONT let in, so that a resize or a return from
+// a stop ends the wait and is drawn at once, whatever the program waits for.
+bool terminal_host::wait_readable(std::int64_t timeout_us) {
+    pollfd p{in_, POLLIN, 0};
+    const timespec ts{static_cast<time_t>(timeout_us / 1'000'000), static_cast<long>(timeout_us % 1'000'000) * 1000};
+    const int r = ::ppoll(&p, 1, timeout_us < 0 ? nullptr : &ts, &terminal_signals::wait_mask());
+    if (r < 0) {
+        if (errno == EINTR) redraw();
+        return false;
+    }
+    if (r == 0) return false;
+    if ((p.revents & POLLIN) != 0) return true;
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::hang_up();
+    return false;
+}
+
+void terminal_host::redraw() {
+    if (shown_) present(last_);
+}
+
+std::int64_t terminal_host::now_us() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
+}
+
+std::int64_t terminal_host::wall_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// Asks the terminal whether it knows mouse tracking, and waits briefly for
+// the answer; what the user types meanwhile is kept for the program.
+bool terminal_host::open_mouse() {
+    if (mouse_ >= 0) return mouse_ == 1;
+    bool present = false;
+    if (probe::may_ask(term_)) {
+        write_all(std::string(probe::question));
+        probe::answers a;
+        std::string got;
+        const std::int64_t end = now_us() + answer_wait_us;
+        for (std::int64_t left = answer_wait_us; !a.attributes && left > 0; left = end - now_us()) {
+            std::array<char, 256> chunk;
+            pollfd p{in_, POLLIN, 0};
+            const timespec ts{0, static_cast<long>(left) * 1000};
+            if (::ppoll(&p, 1, &ts, &terminal_signals::wait_mask()) <= 0 || (p.revents & POLLIN) == 0) continue;
+            const ssize_t n = ::read(in_, chunk.data(), chunk.size());
+            if (n > 0) got.append(chunk.data(), static_cast<std::size_t>(n));
+            const probe::answers found = probe::take_answers(got);
+            if (found.mode_1000) a.mode_1000 = found.mode_1000;
+            a.attributes = a.attributes || found.attributes;
+        }
+        early_ += got;
+        present = probe::mouse_present(term_, a);
+        // A terminal of a type not known for the mouse may have shown part of
+        // the question: draw the picture over it whole.
+        if (!probe::reports_mouse(term_)) render_.invalidate();
+    }
+    mouse_ = present ? 1 : 0;
+    if (present) write_all(std::string(mouse_on));
+    keep_restore();
+    return present;
+}
+
+void terminal_host::write_all(const std::string& bytes) {
+    terminal_signals::frame_guard guard;
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    while (n > 0) {
+        const ssize_t w = ::write(out_, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        } else if (w < 0 && errno == EAGAIN) {
+            pollfd q{out_, POLLOUT, 0};
+            ::poll(&q, 1, 100);
+        } else if (w < 0 && errno == EIO) {
+            terminal_signals::hang_up();
+        } else if (w == 0 || errno != EINTR) {
+            return;
+        }
+    }
+}
+
+void terminal_host::update_size() {
+    winsize ws{};
+    if (::ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
+        size_ = {ws.ws_col, ws.ws_row};
+    else
+        size_ = {screen::max_cols, screen::max_rows}; // a terminal that does not say: taken as large enough
+}
+
+// What the handlers write on the way out, and after a stop, kept up to date
+// with the picture and the modes.
+void terminal_host::keep_restore() {
+    std::string r;
+    if (mouse_ == 1) r += mouse_off;
+    render_.restore(r);
+    terminal_signals::set_restore(r);
+    terminal_signals::set_resume(mouse_ == 1 ? mouse_on : std::string_view());
+}
+
+} // namespace console

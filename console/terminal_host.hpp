@@ -1,0 +1,63 @@
+// The host on the user's terminal: raw input, frames written whole in one
+// write, waits on the monotonic clock, the mouse reported by the terminal,
+// and the terminal given back on every way out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <termios.h>
+
+#include "host.hpp"
+#include "render.hpp"
+
+namespace console {
+
+class terminal_host final : public host {
+public:
+    // Takes the terminal on `in_fd` (input) and `out_fd` (output), both
+    // terminals; `term` and `colorterm` are the environment's TERM and
+    // COLORTERM.
+    terminal_host(int in_fd, int out_fd, std::string term, std::string colorterm);
+    ~terminal_host() override;
+    terminal_host(const terminal_host&) = delete;
+    terminal_host& operator=(const terminal_host&) = delete;
+
+    void present(const frame& f) override;
+    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override;
+    std::int64_t now_us() override;
+    std::int64_t wall_seconds() override;
+    bool open_mouse() override;
+
+    // The terminal as it was found: modes off, colours reset, cursor shown,
+    // the prompt below the picture, the settings back. Once; later calls do
+    // nothing.
+    void give_back();
+
+    colour_depth depth() const { return render_.depth(); }
+    term_size size() const { return size_; }
+
+private:
+    void write_all(const std::string& bytes);
+    void update_size();
+    void redraw();
+    void keep_restore();
+    bool wait_readable(std::int64_t timeout_us);
+
+    int in_;
+    int out_;
+    std::string term_;
+    termios saved_{};
+    renderer render_;
+    term_size size_;
+    std::string out_buf_;
+    std::string early_; // typed while the host waited for the terminal's answers
+    std::array<cell, screen::max_cols * screen::max_rows> last_cells_{};
+    frame last_{};
+    bool shown_ = false;
+    int mouse_ = -1; // -1: not asked yet
+    bool given_back_ = false;
+};
+
+} // namespace console

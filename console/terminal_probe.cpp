@@ -1,0 +1,72 @@
+#include "terminal_probe.hpp"
+
+#include <array>
+#include <cctype>
+
+namespace console::probe {
+
+namespace {
+
+// Terminal types whose emulators all report the mouse in the xterm way.
+constexpr std::array<std::string_view, 17> mouse_types = {
+    "xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot", "wezterm", "st-",
+    "konsole", "gnome", "vte", "putty", "mintty", "iterm", "contour", "ghostty",
+};
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The next answer "ESC [ ? params final" at or after `from`, as (start, end);
+// end is 0 when there is none complete.
+std::pair<std::size_t, std::size_t> next_answer(const std::string& b, std::size_t from) {
+    for (std::size_t at = b.find("\x1b[?", from); at != std::string::npos; at = b.find("\x1b[?", at + 1)) {
+        std::size_t j = at + 3;
+        while (j < b.size() && (std::isdigit(static_cast<unsigned char>(b[j])) || b[j] == ';')) ++j;
+        if (j < b.size() && b[j] == 'c') return {at, j + 1};
+        if (j + 1 < b.size() && b[j] == '$' && b[j + 1] == 'y') return {at, j + 2};
+    }
+    return {0, 0};
+}
+
+} // namespace
+
+colour_depth depth_for(std::string_view colorterm, std::string_view term) {
+    if (colorterm == "truecolor" || colorterm == "24bit") return colour_depth::truecolor;
+    if (term.find("256color") != std::string_view::npos) return colour_depth::palette256;
+    return colour_depth::ansi16;
+}
+
+bool may_ask(std::string_view term) { return !term.empty() && term != "dumb"; }
+
+bool reports_mouse(std::string_view term) {
+    if (term == "st" || starts_with(term, "st-")) return true;
+    for (const std::string_view t : mouse_types)
+        if (starts_with(term, t)) return true;
+    return false;
+}
+
+answers take_answers(std::string& bytes) {
+    answers a;
+    std::size_t from = 0;
+    for (;;) {
+        const auto [at, end] = next_answer(bytes, from);
+        if (end == 0) return a;
+        const std::string_view body(bytes.data() + at + 3, end - at - 3);
+        if (body.back() == 'c') {
+            a.attributes = true;
+        } else if (starts_with(body, "1000;") && body.size() == 8 && std::isdigit(static_cast<unsigned char>(body[5]))) {
+            a.mode_1000 = body[5] - '0';
+        } else {
+            from = end; // another answer: left for the decoder
+            continue;
+        }
+        bytes.erase(at, end - at);
+        from = at;
+    }
+}
+
+bool mouse_present(std::string_view term, const answers& a) {
+    if (a.mode_1000) return *a.mode_1000 >= 1 && *a.mode_1000 <= 3;
+    return reports_mouse(term);
+}
+
+} // namespace console::probe

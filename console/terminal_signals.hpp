@@ -1,0 +1,50 @@
+// The terminal given back on every way out. The settings to restore and the
+// bytes that undo the program's modes live here, where a signal handler can
+// reach them: a handler may only write them out and reset the settings.
+#pragma once
+
+#include <csignal>
+#include <string_view>
+
+#include <termios.h>
+
+namespace console::terminal_signals {
+
+// From now on every way out gives the terminal on `in_fd`/`out_fd` back to
+// `saved`; a stop gives it back and a continue takes it again in `raw`.
+// Installs the handlers and blocks SIGWINCH and SIGCONT outside `wait_mask`.
+void take(int in_fd, int out_fd, const termios& saved, const termios& raw);
+
+// The bytes that undo what the program left on the screen (modes, colours,
+// cursor), and the bytes that set its modes again after a stop.
+void set_restore(std::string_view bytes);
+void set_resume(std::string_view bytes);
+
+// Restores the terminal now, once; the handlers are put back as they were.
+void give_back();
+
+// News from the handlers since the last call.
+bool take_resized();
+bool take_continued();
+
+// The signal mask to wait with: SIGWINCH and SIGCONT come in only then, so
+// a wait cannot miss one that came just before it.
+const sigset_t& wait_mask();
+
+// Blocks the signals whose handlers write to the terminal while a frame is
+// written, so that their bytes never land inside one of its sequences.
+class frame_guard {
+public:
+    frame_guard();
+    ~frame_guard();
+    frame_guard(const frame_guard&) = delete;
+    frame_guard& operator=(const frame_guard&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+// The terminal went away: ends the program as a hangup does.
+[[noreturn]] void hang_up();
+
+} // namespace console::terminal_signals

@@ -1,0 +1,262 @@
+// Test helper: a child process on a pseudo-terminal that the test opens
+// itself, never the caller's terminal. The test plays the terminal: it reads
+// everything the child writes, types bytes, resizes, sends signals, and looks
+// at the terminal's settings through its own handle on the slave side.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pty_util {
+
+using clock = std::chrono::steady_clock;
+
+// Environment changes for the child: a name with a value sets it, a name
+// without one removes it.
+using environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+struct options {
+    int cols = 80;
+    int rows = 25;
+    environment env;
+    // Run the body in its own process group under a session leader that
+    // waits for it, as a shell runs a job: only then does a stop signal stop
+    // it (the kernel drops SIGTSTP for an orphaned process group).
+    bool as_job = false;
+};
+
+inline void write_all(int fd, std::string_view s) {
+    while (!s.empty()) {
+        const ssize_t n = ::write(fd, s.data(), s.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        s.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// The child's environment and signals as a fresh process has them.
+inline void prepare_child(const environment& env) {
+    for (const auto& [name, value] : env) {
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE})
+        ::signal(sig, SIG_DFL);
+    const rlimit no_core{0, 0}; // SIGQUIT and crash tests must not leave core files
+    ::setrlimit(RLIMIT_CORE, &no_core);
+}
+
+// The body as a process's main: an exception escaping it ends the process
+// (std::terminate), never the test that forked it.
+inline int run_body(const std::function<int()>& body) noexcept { return body(); }
+
+// The session leader of a job: puts the body in the foreground in its own
+// group, waits for it and ends as it ended.
+[[noreturn]] inline void run_as_job(const std::function<int()>& body) {
+    const pid_t job = ::fork();
+    if (job == 0) {
+        ::setpgid(0, 0);
+        ::_exit(run_body(body));
+    }
+    ::setpgid(job, job);
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(STDIN_FILENO, job);
+    int status = 0;
+    while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        ::raise(WTERMSIG(status));
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+class child {
+public:
+    int master = -1;
+    int slave = -1; // the test's own handle: the terminal's settings are read here
+    pid_t pid = -1;
+    std::string out; // all the child wrote to its terminal
+    termios before{};
+
+    child(const std::function<int()>& body, const options& o) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(o.cols);
+        ws.ws_row = static_cast<unsigned short>(o.rows);
+        if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return;
+        ::tcgetattr(slave, &before);
+        int err[2];
+        if (::pipe(err) != 0) return;
+        err_ = err[0];
+        pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            ::ioctl(slave, TIOCSCTTY, 0);
+            ::dup2(slave, STDIN_FILENO);
+            ::dup2(slave, STDOUT_FILENO);
+            ::dup2(err[1], STDERR_FILENO);
+            for (const int fd : {master, slave, err[0], err[1]})
+                if (fd > STDERR_FILENO) ::close(fd);
+            prepare_child(o.env);
+            if (o.as_job) run_as_job(body);
+            ::_exit(run_body(body));
+        }
+        ::close(err[1]);
+        for (const int fd : {master, err_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~child() {
+        if (pid > 0 && !ended_) {
+            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        for (const int fd : {master, slave, err_})
+            if (fd >= 0) ::close(fd);
+    }
+    child(const child&) = delete;
+    child& operator=(const child&) = delete;
+
+    bool started() const { return pid > 0; }
+    void type(std::string_view s) const { write_all(master, s); }
+    termios settings() const {
+        termios t{};
+        ::tcgetattr(slave, &t);
+        return t;
+    }
+    // The foreground group of the terminal: the job, when run as one.
+    pid_t foreground() const { return ::tcgetpgrp(master); }
+    void resize(int cols, int rows) const {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ::ioctl(master, TIOCSWINSZ, &ws);
+    }
+
+    // Reads until `needle` appears in what came after `from`; false when the
+    // time runs out first.
+    bool wait_for(std::string_view needle, std::size_t from = 0, int timeout_ms = 5000) {
+        const auto end = clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (out.find(needle, std::min(from, out.size())) == std::string::npos) {
+            if (clock::now() > end) return false;
+            pump(20);
+        }
+        return true;
+    }
+    // Reads whatever comes for `ms` milliseconds.
+    void read_for(int ms) {
+        const auto end = clock::now() + std::chrono::milliseconds(ms);
+        while (clock::now() < end) pump(10);
+    }
+    // Waits for the child to end, reading meanwhile: its wait status, or -1
+    // when it does not end in time.
+    int wait_exit(int timeout_ms = 5000) {
+        const auto end = clock::now() + std::chrono::milliseconds(timeout_ms);
+        int status = 0;
+        while (clock::now() < end) {
+            pump(10);
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                ended_ = true;
+                pump(0);
+                return status;
+            }
+        }
+        return -1;
+    }
+    std::string error_output() {
+        std::string s;
+        char b[256];
+        for (ssize_t n; (n = ::read(err_, b, sizeof b)) > 0;) s.append(b, static_cast<std::size_t>(n));
+        return s;
+    }
+    // The state letter of a process in /proc: 'T' when stopped.
+    static char state_of(pid_t p) {
+        std::ifstream f("/proc/" + std::to_string(p) + "/stat");
+        std::string line;
+        std::getline(f, line);
+        const std::size_t close = line.rfind(')');
+        return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+    }
+
+private:
+    void pump(int ms) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return;
+        char b[4096];
+        for (ssize_t n; (n = ::read(master, b, sizeof b)) > 0;) out.append(b, static_cast<std::size_t>(n));
+    }
+    int err_ = -1;
+    bool ended_ = false;
+};
+
+inline std::unique_ptr<child> start(const std::function<int()>& body, const options& o = {}) {
+    return std::make_unique<child>(body, o);
+}
+
+// A child whose standard input is /dev/null and standard output a pipe: what
+// it wrote to each, and its wait status.
+struct plain_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string read_all(int fd) {
+    std::string s;
+    char b[4096];
+    for (ssize_t n; (n = ::read(fd, b, sizeof b)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0) s.append(b, static_cast<std::size_t>(n));
+    return s;
+}
+
+inline plain_result run_without_terminal(const std::function<int()>& body, bool stdin_tty_too = false) {
+    int out[2], err[2];
+    plain_result r;
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return r;
+    int m = -1, s = -1;
+    if (stdin_tty_too && ::openpty(&m, &s, nullptr, nullptr, nullptr) != 0) return r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = stdin_tty_too ? s : ::open("/dev/null", O_RDONLY);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        for (const int fd : {out[0], out[1], err[0], err[1], m, s})
+            if (fd > STDERR_FILENO) ::close(fd);
+        prepare_child({});
+        ::_exit(run_body(body));
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    r.out = read_all(out[0]);
+    r.err = read_all(err[0]);
+    ::waitpid(pid, &r.status, 0);
+    for (const int fd : {out[0], err[0], m, s})
+        if (fd >= 0) ::close(fd);
+    return r;
+}
+
+} // namespace pty_util

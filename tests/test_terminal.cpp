@@ -1,0 +1,306 @@
+// The terminal host in pseudo-terminals the tests open: raw mode while a
+// program runs and the settings back after it, the colour depth, the mouse
+// question and its answers, resizes, stops, signals and the not-a-terminal
+// exit. The decisions it takes from strings are held to tables first.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+#include <string>
+
+#include "console/console.hpp"
+#include "console/entry.hpp"
+#include "console/terminal_probe.hpp"
+#include "pty_util.hpp"
+
+using namespace cp857::literals;
+namespace con = console;
+namespace probe = console::probe;
+
+namespace {
+
+// The last bytes after a program on `rows` rows: colours reset, cursor shown,
+// the prompt below the picture (the terminal's output setting adds a CR).
+std::string restored(int rows, const termios& t) {
+    return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(rows) + "H\r" + ((t.c_oflag & ONLCR) != 0 ? "\r\n" : "\n");
+}
+constexpr std::string_view mouse_modes_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+
+bool ends_with(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The last bytes written, escape shown as \e, for failure messages.
+std::string tail(const std::string& s) {
+    std::string out;
+    for (const char c : s.substr(s.size() > 60 ? s.size() - 60 : 0)) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    return out;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+bool raw(const termios& t) {
+    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 && (t.c_iflag & (ICRNL | IXON)) == 0;
+}
+
+// --- the programs the child runs ---------------------------------------------
+
+void greet() {
+    con::textmode(3);
+    con::textcolor(14);
+    con::textbackground(1);
+    con::cprintf("merhaba"_cp);
+    const int k = con::getch();
+    con::cprintf(" %d"_cp, k);
+}
+
+void wait_forever() {
+    con::textmode(3);
+    con::cprintf("bekliyor"_cp);
+    for (;;) con::getch();
+}
+
+void ask_for_mouse() {
+    con::textmode(64);
+    if (con::int33({0, 0, 0, 0}).ax != 0xFFFF) {
+        con::cprintf("fare yok"_cp);
+        return;
+    }
+    con::cprintf("fare var"_cp);
+    const int k = con::getch();
+    con::cprintf(" %d %d"_cp, k, con::kbhit());
+}
+
+void throw_midway() {
+    con::textmode(3);
+    con::cprintf("bekliyor"_cp);
+    con::delay(1);
+    throw std::runtime_error("midway");
+}
+
+int run(void (*program)()) { return con::run_on_terminal(program); }
+
+} // namespace
+
+// --- decisions from strings ---------------------------------------------------
+
+TEST(TerminalProbe, ColourDepthFromTheEnvironment) {
+    struct row {
+        const char* colorterm;
+        const char* term;
+        con::colour_depth depth;
+    };
+    const row table[] = {
+        {"truecolor", "xterm", con::colour_depth::truecolor},
+        {"24bit", "xterm-256color", con::colour_depth::truecolor},
+        {"", "xterm-256color", con::colour_depth::palette256},
+        {"", "screen-256color", con::colour_depth::palette256},
+        {"yes", "tmux-256color", con::colour_depth::palette256},
+        {"", "xterm", con::colour_depth::ansi16},
+        {"", "linux", con::colour_depth::ansi16},
+        {"", "", con::colour_depth::ansi16},
+    };
+    for (const row& t : table) EXPECT_EQ(probe::depth_for(t.colorterm, t.term), t.depth) << t.colorterm << t.term;
+}
+
+TEST(TerminalProbe, AnswersAreTakenOutAndKeysStay) {
+    struct row {
+        const char* bytes;
+        int mode; // -1: no DECRQM answer
+        bool attributes;
+        const char* left;
+    };
+    const row table[] = {
+        {"\x1b[?1000;2$y\x1b[?64;1;2c", 2, true, ""},
+        {"a\x1b[?1000;1$yb\x1b[?6cc", 1, true, "abc"},
+        {"\x1b[?1000;0$y", 0, false, ""},
+        {"\x1b[?62;22c", -1, true, ""},
+        {"\x1b[?1000;2$", -1, false, "\x1b[?1000;2$"}, // cut short: the rest comes to the decoder
+        {"\x1b[?2004;2$y\x1b[?1000;4$y", 4, false, "\x1b[?2004;2$y"},
+        {"\x1b[A", -1, false, "\x1b[A"},
+    };
+    for (const row& t : table) {
+        std::string b = t.bytes;
+        const probe::answers a = probe::take_answers(b);
+        EXPECT_EQ(a.mode_1000.value_or(-1), t.mode) << t.bytes;
+        EXPECT_EQ(a.attributes, t.attributes) << t.bytes;
+        EXPECT_EQ(b, t.left);
+    }
+}
+
+TEST(TerminalProbe, MousePresence) {
+    struct row {
+        const char* term;
+        int mode; // -1: no answer
+        bool present;
+    };
+    const row table[] = {
+        {"xterm", -1, true},     {"xterm-256color", -1, true}, {"screen.xterm-256color", -1, true},
+        {"tmux-256color", -1, true}, {"rxvt-unicode", -1, true}, {"alacritty", -1, true},
+        {"foot", -1, true},      {"st-256color", -1, true},    {"linux", -1, false},
+        {"vt100", -1, false},    {"linux", 1, true},           {"xterm", 0, false},
+        {"xterm", 4, false},     {"mystery", 2, true},         {"mystery", 3, true},
+    };
+    for (const row& t : table) {
+        probe::answers a;
+        if (t.mode >= 0) a.mode_1000 = t.mode;
+        EXPECT_EQ(probe::mouse_present(t.term, a), t.present) << t.term << " " << t.mode;
+    }
+    EXPECT_FALSE(probe::may_ask("dumb"));
+    EXPECT_FALSE(probe::may_ask(""));
+    EXPECT_TRUE(probe::may_ask("linux"));
+}
+
+// --- in a pseudo-terminal -----------------------------------------------------
+
+TEST(TerminalHost, RawWhileRunningThenEverythingAsItWas) {
+    auto c = pty_util::start([] { return run(greet); }, {80, 25, {{"TERM", "xterm-256color"}, {"COLORTERM", {}}}});
+    ASSERT_TRUE(c->started());
+    ASSERT_TRUE(c->wait_for("merhaba"));
+    EXPECT_TRUE(raw(c->settings()));
+    EXPECT_FALSE(raw(c->before));
+    c->type("\r");
+    const int status = c->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(same_settings(c->settings(), c->before));
+    EXPECT_NE(c->out.find("\x1b[H\x1b[2J"), std::string::npos);               // cleared at start
+    EXPECT_EQ(c->out.find("\x1b[?1049h"), std::string::npos);                 // the main screen
+    EXPECT_NE(c->out.find("\x1b[38;5;227;48;5;19mmerhaba"), std::string::npos); // yellow on blue
+    EXPECT_NE(c->out.find(" 13"), std::string::npos);                          // Enter is 13
+    EXPECT_TRUE(ends_with(c->out, restored(25, c->before))) << tail(c->out);
+    EXPECT_EQ(c->out.find("\x1b[?1000h"), std::string::npos); // no mouse asked, none switched on
+}
+
+TEST(TerminalHost, NotATerminalIsStatusTwoWithOneLine) {
+    for (const bool stdin_tty : {false, true}) {
+        const pty_util::plain_result r = pty_util::run_without_terminal([] { return run(greet); }, stdin_tty);
+        ASSERT_TRUE(WIFEXITED(r.status));
+        EXPECT_EQ(WEXITSTATUS(r.status), 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+        EXPECT_TRUE(ends_with(r.err, "\n")) << r.err;
+    }
+}
+
+TEST(TerminalHost, TheMouseQuestionItsAnswerAndTheKeysTypedMeanwhile) {
+    struct row {
+        const char* name;
+        std::optional<std::string> term;
+        bool asked;
+        const char* answer; // typed after a "k"; nullptr: never answered
+        bool present;
+    };
+    const row table[] = {
+        {"xterm says set", "xterm", true, "\x1b[?1000;2$y\x1b[?64;1c", true},
+        {"xterm says unknown", "xterm", true, "\x1b[?1000;0$y\x1b[?64;1c", false},
+        {"linux, attributes only", "linux", true, "\x1b[?6c", false},
+        {"linux says reset", "linux", true, "\x1b[?1000;2$y\x1b[?6c", true},
+        {"xterm never answers", "xterm-256color", true, nullptr, true},
+        {"dumb", "dumb", false, nullptr, false},
+        {"no TERM", std::nullopt, false, nullptr, false},
+    };
+    for (const row& t : table) {
+        SCOPED_TRACE(t.name);
+        auto c = pty_util::start([] { return run(ask_for_mouse); }, {80, 50, {{"TERM", t.term}}});
+        ASSERT_TRUE(c->started());
+        if (t.asked) {
+            ASSERT_TRUE(c->wait_for(probe::question));
+            c->type(std::string("k") + (t.answer ? t.answer : ""));
+        }
+        ASSERT_TRUE(c->wait_for(t.present ? "fare var" : "fare yok"));
+        const int status = c->wait_exit();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), t.present ? 0 : 1);
+        EXPECT_EQ(c->out.find(probe::question) != std::string::npos, t.asked);
+        EXPECT_TRUE(same_settings(c->settings(), c->before));
+        EXPECT_TRUE(ends_with(c->out, restored(50, c->before))) << tail(c->out);
+        if (t.present) {
+            EXPECT_NE(c->out.find("\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h"), std::string::npos);
+            EXPECT_NE(c->out.find(std::string(mouse_modes_off) + restored(50, c->before)), std::string::npos);
+            EXPECT_NE(c->out.find(" 107 0"), std::string::npos); // the k, and no key from the answer
+        } else {
+            EXPECT_EQ(c->out.find("\x1b[?1000h"), std::string::npos);
+        }
+    }
+}
+
+TEST(TerminalHost, SignalsGiveTheTerminalBackAndEndTheProgramWithThem) {
+    struct row {
+        const char* name;
+        int sig;
+        const char* typed; // the key that sends it, or nullptr for kill()
+    };
+    const row table[] = {
+        {"Ctrl-C", SIGINT, "\x03"}, {"Ctrl-\\", SIGQUIT, "\x1c"}, {"SIGTERM", SIGTERM, nullptr},
+        {"SIGHUP", SIGHUP, nullptr}, {"SIGSEGV", SIGSEGV, nullptr}, {"SIGABRT", SIGABRT, nullptr},
+    };
+    for (const row& t : table) {
+        SCOPED_TRACE(t.name);
+        auto c = pty_util::start([] { return run(wait_forever); }, {80, 25, {{"TERM", "xterm"}}});
+        ASSERT_TRUE(c->wait_for("bekliyor"));
+        ASSERT_TRUE(raw(c->settings()));
+        if (t.typed) c->type(t.typed);
+        else ::kill(c->pid, t.sig);
+        const int status = c->wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), t.sig);
+        EXPECT_TRUE(same_settings(c->settings(), c->before));
+        EXPECT_TRUE(ends_with(c->out, restored(25, c->before))) << tail(c->out);
+    }
+}
+
+TEST(TerminalHost, AnEscapingExceptionStillGivesTheTerminalBack) {
+    auto c = pty_util::start([] { return run(throw_midway); }, {80, 25, {{"TERM", "xterm"}}});
+    const int status = c->wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status << c->error_output();
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_TRUE(same_settings(c->settings(), c->before));
+    EXPECT_NE(c->out.find("bekliyor"), std::string::npos);
+    EXPECT_TRUE(ends_with(c->out, restored(25, c->before))) << tail(c->out);
+}
+
+TEST(TerminalHost, AStopGivesTheTerminalBackAndAContinueTakesItAndRedraws) {
+    pty_util::options o{80, 25, {{"TERM", "xterm"}}, true};
+    auto c = pty_util::start([] { return run(wait_forever); }, o);
+    ASSERT_TRUE(c->wait_for("bekliyor"));
+    const pid_t job = c->foreground();
+    ASSERT_NE(job, c->pid);
+    ::kill(-job, SIGTSTP);
+    for (int i = 0; i < 200 && pty_util::child::state_of(job) != 'T'; ++i) c->read_for(10);
+    EXPECT_EQ(pty_util::child::state_of(job), 'T');
+    EXPECT_TRUE(c->wait_for(restored(25, c->before)));
+    EXPECT_TRUE(same_settings(c->settings(), c->before));
+    EXPECT_TRUE(ends_with(c->out, restored(25, c->before))) << tail(c->out);
+    const std::size_t stopped_at = c->out.size();
+    ::kill(-job, SIGCONT);
+    ASSERT_TRUE(c->wait_for("\x1b[2J", stopped_at));
+    ASSERT_TRUE(c->wait_for("bekliyor", stopped_at));
+    EXPECT_TRUE(raw(c->settings()));
+    ::kill(-job, SIGTERM);
+    const int status = c->wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(same_settings(c->settings(), c->before));
+}
+
+TEST(TerminalHost, ResizeBelowTheModeShowsTheNoticeAndBackRedrawsWhole) {
+    auto c = pty_util::start([] { return run(wait_forever); }, {80, 25, {{"TERM", "xterm"}}});
+    ASSERT_TRUE(c->wait_for("bekliyor"));
+    std::size_t mark = c->out.size();
+    c->resize(40, 20);
+    ASSERT_TRUE(c->wait_for("terminal too small: 80x25 needed", mark));
+    EXPECT_NE(c->out.find("\x1b[8;25;80t", mark), std::string::npos);
+    mark = c->out.size();
+    c->resize(100, 30);
+    ASSERT_TRUE(c->wait_for("bekliyor", mark));
+    EXPECT_NE(c->out.find("\x1b[2J", mark), std::string::npos);
+    ::kill(c->pid, SIGTERM);
+    const int status = c->wait_exit();
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(same_settings(c->settings(), c->before));
+}
