@@ -27,6 +27,8 @@ constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?10
 constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 // How long the host waits for the terminal to answer about the mouse.
 constexpr std::int64_t answer_wait_us = 100'000;
+// The last part of a long wait, short enough for the kernel to keep it exact.
+constexpr std::int64_t final_wait_us = 1'000;
 
 termios raw_settings(termios t) {
     // Ctrl-C and Ctrl-Z keep their signals; Enter arrives as 13, as on the PC.
@@ -104,17 +106,23 @@ std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeou
 
 // Waits with SIGWINCH and SIGCONT let in, so that a resize or a return from
 // a stop ends the wait and is drawn at once, whatever the program waits for.
+// The kernel lets a poll oversleep by a thousandth of its timeout, so a long
+// wait ends with a short one: a delay then ends within microseconds.
 bool terminal_host::wait_readable(std::int64_t timeout_us) {
-    pollfd p{in_, POLLIN, 0};
-    const timespec ts{static_cast<time_t>(timeout_us / 1'000'000), static_cast<long>(timeout_us % 1'000'000) * 1000};
-    const int r = ::ppoll(&p, 1, timeout_us < 0 ? nullptr : &ts, &terminal_signals::wait_mask());
-    if (r < 0) {
-        if (errno == EINTR) redraw();
-        return false;
+    const std::int64_t deadline = now_us() + timeout_us;
+    for (std::int64_t left = timeout_us; timeout_us < 0 || left >= 0; left = deadline - now_us()) {
+        const std::int64_t part = left > 2 * final_wait_us ? left - final_wait_us : left;
+        pollfd p{in_, POLLIN, 0};
+        const timespec ts{static_cast<time_t>(part / 1'000'000), static_cast<long>(part % 1'000'000) * 1000};
+        const int r = ::ppoll(&p, 1, timeout_us < 0 ? nullptr : &ts, &terminal_signals::wait_mask());
+        if (r < 0) {
+            if (errno == EINTR) redraw();
+            return false;
+        }
+        if ((p.revents & POLLIN) != 0) return true;
+        if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::hang_up();
+        if (part == left) return false;
     }
-    if (r == 0) return false;
-    if ((p.revents & POLLIN) != 0) return true;
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::hang_up();
     return false;
 }
 
