@@ -60,6 +60,8 @@ public:
     // What was last shown, so that a flush with no change costs nothing.
     std::uint64_t shown_version = ~std::uint64_t{0};
     std::uint64_t shown_bells = 0;
+    int shown_cursor_x = 0;
+    int shown_cursor_y = 0;
     bool shown_mouse_on = false;
     int shown_mouse_x = 0;
     int shown_mouse_y = 0;

@@ -8,6 +8,7 @@
 namespace console {
 
 void screen::textmode(int mode) {
+    changed();
     mode_ = mode;
     shape_ = shape_of(mode);
     attr_ = normal_attribute;
@@ -17,24 +18,28 @@ void screen::textmode(int mode) {
 }
 
 void screen::clrscr() {
-    std::fill(cells_.begin(), cells_.end(), cell{' ', attr_});
+    const cell blank{' ', attr_};
+    for (cell& c : cells_) {
+        if (c == blank) continue;
+        c = blank;
+        changed();
+    }
     cx_ = 1;
     cy_ = 1;
-    ++version_;
 }
 
 void screen::gotoxy(int x, int y) {
     if (x < 1 || x > shape_.cols || y < 1 || y > shape_.rows) return;
     cx_ = x;
     cy_ = y;
-    ++version_;
 }
 
 void screen::set_cursor_shape(int start, int end) {
     // As on the VGA: bit 5 of the start line, or a start below the end,
     // takes the cursor away.
-    cursor_visible_ = (start & 0x20) == 0 && (start & 0x1F) <= (end & 0x1F);
-    ++version_;
+    const bool visible = (start & 0x20) == 0 && (start & 0x1F) <= (end & 0x1F);
+    if (visible != cursor_visible_) changed();
+    cursor_visible_ = visible;
 }
 
 void screen::put(std::uint8_t ch) {
@@ -51,7 +56,7 @@ void screen::put_keep(std::uint8_t ch) {
 // standard output it also returns to column 1, as "\n" ends a line there.
 bool screen::control(std::uint8_t ch, bool crlf) {
     switch (ch) {
-    case 7: ++bells_; break;
+    case 7: ++bells_; changed(); break;
     case 8:
         if (cx_ > 1) --cx_;
         break;
@@ -62,13 +67,15 @@ bool screen::control(std::uint8_t ch, bool crlf) {
         break;
     default: return false;
     }
-    ++version_;
     return true;
 }
 
 void screen::write_cell(cell c) {
-    cells_[index(cx_, cy_)] = c;
-    ++version_;
+    cell& at = cells_[index(cx_, cy_)];
+    if (at != c) {
+        at = c;
+        changed();
+    }
     advance();
 }
 
@@ -94,7 +101,7 @@ void screen::scroll_up() {
               cells_.begin() + static_cast<std::ptrdiff_t>(visible), cells_.begin());
     std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(visible - cols),
               cells_.begin() + static_cast<std::ptrdiff_t>(visible), cell{' ', attr_});
-    ++version_;
+    changed();
 }
 
 } // namespace console

@@ -60,8 +60,10 @@ public:
     int cursor_y() const { return cy_; }
     std::uint8_t attribute() const { return attr_; }
     bool cursor_visible() const { return cursor_visible_; }
-    // Bumped by every change to what the screen shows; a host compares it
-    // with the version it last showed.
+    // Bumped by every change to what the screen shows (a cell that takes a
+    // new character or colour, the mode, the cursor's visibility, a bell),
+    // not by writes that leave it as it was, nor by cursor moves: a loop
+    // that redraws the same picture is idle.
     std::uint64_t version() const { return version_; }
     // Bells rung by code 7, counted from the start.
     std::uint64_t bells() const { return bells_; }
@@ -70,6 +72,7 @@ private:
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>((y - 1) * shape_.cols + (x - 1));
     }
+    void changed() { ++version_; }
     void write_cell(cell c);
     void advance();
     void line_feed();

@@ -171,7 +171,7 @@ TEST(Screen, CursorShapeTwoZeroHidesAndTextmodeShowsAgain) {
     EXPECT_TRUE(s.cursor_visible());
 }
 
-TEST(Screen, EveryChangeBumpsTheVersion) {
+TEST(Screen, TheVersionCountsChangesNotWrites) {
     screen s;
     auto v = s.version();
     s.put('a');
@@ -182,4 +182,22 @@ TEST(Screen, EveryChangeBumpsTheVersion) {
     v = s.version();
     s.clrscr();
     EXPECT_GT(s.version(), v);
+    // The same picture drawn again, and cursor moves, change nothing: a
+    // polling loop that redraws it counts as idle.
+    s.gotoxy(1, 1);
+    s.put('a');
+    v = s.version();
+    for (int i = 0; i < 3; ++i) {
+        s.gotoxy(1, 1);
+        s.put('a');
+        s.clrscr();
+        s.put('a');
+    }
+    EXPECT_EQ(s.version(), v + 6); // each clear and redraw of 'a' is two changes
+    v = s.version();
+    s.gotoxy(7, 7);
+    s.put_keep('a');
+    s.gotoxy(7, 7);
+    s.put_keep('a');
+    EXPECT_EQ(s.version(), v + 1);
 }
