@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "pty_child.hpp"
 
@@ -141,8 +142,9 @@ void help_page(pty_child& c) {
 
 // --- the drawing program --------------------------------------------------
 
-std::unique_ptr<pty_child> start_drawing(const programs& p, std::int64_t* first_frame_us = nullptr) {
-    auto c = std::make_unique<pty_child>(p.cizim, std::vector<std::string>{}, 80, 50);
+std::unique_ptr<pty_child> start_drawing(const programs& p, std::int64_t* first_frame_us = nullptr,
+                                         bool answer = false) {
+    auto c = std::make_unique<pty_child>(p.cizim, std::vector<std::string>{}, 80, 50, answer);
     const std::size_t first = c->wait_for(clear_screen, 0, 3 * second);
     need(first != std::string::npos, "the drawing program showed no first frame");
     if (first_frame_us != nullptr) *first_frame_us = c->arrival(first) - c->exec_us();
@@ -167,8 +169,9 @@ cpu_sample waiting(pty_child& c, std::int64_t window_us) {
     const std::int64_t cpu0 = c.cpu_us();
     c.read_for(window_us);
     const std::int64_t t1 = now_us();
+    const long peak = c.peak_rss_kib();
     const rusage ru = c.finish();
-    return {static_cast<double>(cpu_of(ru) - cpu0) / static_cast<double>(t1 - t0), ru.ru_maxrss};
+    return {static_cast<double>(cpu_of(ru) - cpu0) / static_cast<double>(t1 - t0), peak};
 }
 
 struct job_result {
@@ -232,7 +235,12 @@ void add_cpu(live_results& out, const job_result& r) {
 void measure_waiting(const programs& p, const live_plan& plan, live_results& out) {
     std::vector<std::future<job_result>> runs;
     for (int i = 0; i < plan.repeats; ++i)
-        for (const job& j : waiting_jobs()) runs.push_back(std::async(std::launch::async, j, std::cref(p), plan.window_us));
+        for (const job& j : waiting_jobs())
+            runs.push_back(std::async(std::launch::async, [&p, &plan, j, i] {
+                // A second apart, so that the spins seed from different seconds.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1100 * i));
+                return j(p, plan.window_us);
+            }));
     for (auto& r : runs) {
         try {
             add_cpu(out, r.get());
@@ -283,7 +291,7 @@ void measure_press_latency(const programs& p, const live_plan& plan, live_result
         c->send(sgr(0, col, row, 'm'));
         c->wait_quiet(3 * ms, second);
     }
-    out.maxrss_drawing_kib = std::max(out.maxrss_drawing_kib, c->finish().ru_maxrss);
+    out.maxrss_drawing_kib = std::max(out.maxrss_drawing_kib, c->peak_rss_kib());
 }
 
 void measure_key_latency(const programs& p, const live_plan& plan, live_results& out) {
@@ -293,7 +301,7 @@ void measure_key_latency(const programs& p, const live_plan& plan, live_results&
         out.key_us.push_back(answer_us(*g.child, down));
         g.child->wait_quiet(3 * ms, second);
     }
-    out.maxrss_game_kib = std::max(out.maxrss_game_kib, g.child->finish().ru_maxrss);
+    out.maxrss_game_kib = std::max(out.maxrss_game_kib, g.child->peak_rss_kib());
 }
 
 void measure_startup(const programs& p, const live_plan& plan, live_results& out) {
@@ -303,6 +311,8 @@ void measure_startup(const programs& p, const live_plan& plan, live_results& out
         std::int64_t first = 0;
         auto d = start_drawing(p, &first);
         out.startup_drawing_us.push_back(static_cast<double>(first));
+        auto answered = start_drawing(p, &first, true);
+        out.startup_drawing_answered_us.push_back(static_cast<double>(first));
     }
 }
 

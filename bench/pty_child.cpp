@@ -37,7 +37,9 @@ namespace {
 
 } // namespace
 
-pty_child::pty_child(const std::string& path, const std::vector<std::string>& args, int cols, int rows) {
+pty_child::pty_child(const std::string& path, const std::vector<std::string>& args, int cols, int rows,
+                     bool answer)
+    : answer_(answer) {
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -90,7 +92,25 @@ bool pty_child::read_once(std::int64_t timeout_us) {
     const std::int64_t at = now_us();
     out_.append(buf, static_cast<std::size_t>(n));
     chunks_.push_back({out_.size(), at});
+    if (answer_) answer_questions();
     return true;
+}
+
+// xterm's answers: mouse tracking mode 1000 known and reset, and a VT220's
+// device attributes.
+void pty_child::answer_questions() {
+    constexpr std::string_view mode = "\x1b[?1000$p", attributes = "\x1b[c";
+    for (;;) {
+        const std::size_t m = out_.find(mode, asked_), a = out_.find(attributes, asked_);
+        const std::size_t first = std::min(m, a);
+        if (first == std::string::npos) {
+            // A question cut by the end of the read is looked at again with the next.
+            asked_ = std::max(asked_, out_.size() - std::min<std::size_t>(out_.size(), mode.size()));
+            break;
+        }
+        send(first == m ? "\x1b[?1000;2$y" : "\x1b[?62;22c");
+        asked_ = first + (first == m ? mode.size() : attributes.size());
+    }
 }
 
 std::size_t pty_child::wait_for(std::string_view needle, std::size_t from, std::int64_t timeout_us) {
@@ -137,6 +157,13 @@ std::int64_t pty_child::cpu_us() const {
     long long ns = 0;
     f >> ns;
     return ns / 1000;
+}
+
+long pty_child::peak_rss_kib() const {
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
 }
 
 rusage pty_child::finish() {

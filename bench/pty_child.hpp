@@ -19,7 +19,10 @@ std::int64_t now_us();
 
 class pty_child {
 public:
-    pty_child(const std::string& path, const std::vector<std::string>& args, int cols, int rows);
+    // `answer`: the terminal answers the mouse-mode question (DECRQM 1000) and
+    // the device attributes as xterm does; otherwise it answers nothing.
+    pty_child(const std::string& path, const std::vector<std::string>& args, int cols, int rows,
+              bool answer = false);
     ~pty_child();
     pty_child(const pty_child&) = delete;
     pty_child& operator=(const pty_child&) = delete;
@@ -46,6 +49,10 @@ public:
     // Processor time the child has used so far, in microseconds (its
     // scheduler's own count, the sum that rusage reports).
     std::int64_t cpu_us() const;
+    // The child's peak resident memory since its exec (VmHWM), in KiB. Its
+    // rusage cannot say: the kernel folds the forked bench's size into
+    // ru_maxrss at the exec.
+    long peak_rss_kib() const;
     // Ends the child (SIGKILL) and returns its rusage.
     rusage finish();
     // Waits for the child to end by itself; false on timeout.
@@ -54,6 +61,7 @@ public:
 
 private:
     bool read_once(std::int64_t timeout_us);
+    void answer_questions();
 
     pid_t pid_ = -1;
     int master_ = -1;
@@ -65,6 +73,8 @@ private:
     };
     std::vector<chunk> chunks_;
     bool reaped_ = false;
+    bool answer_ = false;
+    std::size_t asked_ = 0; // output looked at for questions so far
 };
 
 } // namespace bench

@@ -116,11 +116,15 @@ std::string latency_table(const results& r) {
 std::string startup_table(const results& r) {
     const live_results& l = r.live;
     std::string s = "## Start-up and memory\n\nExec to the first byte of the first frame; peak resident memory "
-                    "(ru_maxrss) over all runs. Targets: under 10 ms, under 4 MiB.\n\n"
+                    "over all runs of the program (VmHWM: ru_maxrss of a forked child also counts the bench's own "
+                    "pages before the exec). Targets: under 10 ms, under 4 MiB.\n\n"
                     "| Program | Start-up, median | 99th percentile | Runs | Peak memory | Target met |\n"
                     "|---|---:|---:|---:|---:|---|\n";
-    for (const auto& [name, v, rss] : {std::tuple{"reelmatik", &l.startup_game_us, l.maxrss_game_kib},
-                                       std::tuple{"cizim", &l.startup_drawing_us, l.maxrss_drawing_kib}}) {
+    for (const auto& [name, v, rss] :
+         {std::tuple{"reelmatik", &l.startup_game_us, l.maxrss_game_kib},
+          std::tuple{"cizim, terminal answers nothing", &l.startup_drawing_us, l.maxrss_drawing_kib},
+          std::tuple{"cizim, terminal answers the mouse question", &l.startup_drawing_answered_us,
+                     l.maxrss_drawing_kib}}) {
         if (v->empty()) continue;
         const double m = median(*v);
         s += std::string("| ") + name + " | " + fmt("%.2f ms", m / 1000) + " | " + fmt("%.2f ms", percentile(*v, 0.99) / 1000) +
