@@ -1,0 +1,101 @@
+// Test helper: what "the terminal is given back" means, checked from the
+// outside: the settings of the pseudo-terminal, the last bytes the program
+// wrote, and the emulator's modes and picture.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <termios.h>
+
+#include "e2e_program.hpp"
+
+namespace e2e {
+
+inline bool same_settings(const termios& a, const termios& b) {
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
+        return false;
+    for (std::size_t i = 0; i < NCCS; ++i)
+        if (a.c_cc[i] != b.c_cc[i]) return false;
+    return true;
+}
+
+// Raw input as the programs take it: no echo, not canonical, but Ctrl-C and
+// Ctrl-Z still signals.
+inline bool raw(const termios& t) {
+    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 && (t.c_iflag & (ICRNL | IXON)) == 0;
+}
+
+// Escapes shown readably, for failure messages.
+inline std::string readable(std::string_view s, std::size_t last = 120) {
+    if (s.size() > last) s = s.substr(s.size() - last);
+    std::string out;
+    for (const char c : s) {
+        if (c == '\x1b') out += "\\e";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
+constexpr std::string_view mouse_on_modes[] = {"\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1006h"};
+constexpr std::string_view mouse_off_modes[] = {"\x1b[?1000l", "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1006l"};
+
+// The bytes after the last frame undo every mode the program set: each
+// mouse mode it switched on is off again, after it was last switched on;
+// colours reset and the cursor shown after the last colour and cursor change.
+inline void expect_modes_undone(const std::string& all, bool mouse_was_on) {
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t on = all.rfind(mouse_on_modes[k]);
+        const std::size_t off = all.rfind(mouse_off_modes[k]);
+        if (mouse_was_on) {
+            EXPECT_NE(on, std::string::npos) << mouse_on_modes[k].substr(1);
+            EXPECT_TRUE(off != std::string::npos && (on == std::string::npos || off > on))
+                << "mode " << mouse_off_modes[k].substr(1) << " not undone: " << readable(all);
+        } else {
+            EXPECT_EQ(on, std::string::npos) << "mouse mode set with no mouse";
+        }
+    }
+    const std::size_t reset = all.rfind("\x1b[0m");
+    const std::size_t shown = all.rfind("\x1b[?25h");
+    ASSERT_NE(reset, std::string::npos) << readable(all);
+    ASSERT_NE(shown, std::string::npos) << readable(all);
+    const std::size_t hidden = all.rfind("\x1b[?25l");
+    EXPECT_TRUE(hidden == std::string::npos || shown > hidden) << readable(all);
+    // No colour is set after the reset.
+    for (std::size_t at = all.find("\x1b[", reset + 1); at != std::string::npos; at = all.find("\x1b[", at + 1)) {
+        std::size_t j = at + 2;
+        while (j < all.size() && ((all[j] >= '0' && all[j] <= '9') || all[j] == ';' || all[j] == '?')) ++j;
+        EXPECT_FALSE(j < all.size() && all[j] == 'm' && all.compare(at, 4, "\x1b[0m") != 0)
+            << "a colour set after the reset: " << readable(all);
+    }
+}
+
+// The emulator as a user finds it after the program: cursor shown, no mouse
+// reporting, plain colours for what the shell writes next.
+inline void expect_terminal_plain(const emulator& e) {
+    EXPECT_TRUE(e.cursor_visible());
+    EXPECT_EQ(e.mouse_mode(), VTERM_PROP_MOUSE_NONE);
+    EXPECT_TRUE(e.pen_is_default());
+}
+
+// The picture is still there: the rows of `before` (a snapshot of the same
+// size) show again, moved up by `shift` rows where the prompt's new line
+// scrolled the terminal. Counts the cells that differ.
+inline int cells_moved_or_lost(const std::vector<shown_cell>& before, const emulator& after, int shift) {
+    int differ = 0;
+    const int cols = after.cols();
+    for (int r = 1 + shift; r <= after.rows(); ++r)
+        for (int c = 1; c <= cols; ++c) {
+            const shown_cell& b = before[static_cast<std::size_t>((r - 1) * cols + (c - 1))];
+            const shown_cell a = after.at(c, r - shift);
+            if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg) ++differ;
+        }
+    return differ;
+}
+
+} // namespace e2e

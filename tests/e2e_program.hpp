@@ -1,0 +1,277 @@
+// Test helper: one of the real program binaries running in a pseudo-terminal
+// the test opens, with the emulator of e2e_emulator.hpp as its terminal. All
+// the program writes goes into the emulator; what the emulator answers (the
+// device attributes, the mouse-mode question) goes back, as a terminal
+// would send it, unless the test plays a terminal that does not answer.
+// Several programs may run at once: waiting on one keeps reading all.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "e2e_emulator.hpp"
+#include "pty_util.hpp"
+
+namespace e2e {
+
+inline const std::string reelmatik_binary = E2E_REELMATIK_BINARY;
+inline const std::string cizim_binary = E2E_CIZIM_BINARY;
+
+// How the terminal answers the program's questions.
+enum class answers {
+    emulator,      // as libvterm does, which answers like xterm (DECRQM and the device attributes)
+    attributes,    // the device attributes only, as the Linux console does
+    none,          // nothing: the program's wait runs out
+};
+
+struct run_options {
+    int cols = 80;
+    int rows = 25;
+    std::string term = "xterm-256color";
+    std::optional<std::string> colorterm; // unset unless given
+    answers answer = answers::emulator;
+    bool as_job = false; // in its own process group under a shell-like leader (for stops)
+    std::vector<std::string> args; // after the program's name
+    pty_util::environment extra_env;
+};
+
+class program;
+
+// The programs running now, so that a wait on one reads them all.
+inline std::vector<program*>& running() {
+    static std::vector<program*> all;
+    return all;
+}
+
+class program {
+public:
+    program(std::string path, run_options o) : screen(o.cols, o.rows), options_(std::move(o)) {
+        pty_util::options po;
+        po.cols = options_.cols;
+        po.rows = options_.rows;
+        po.as_job = options_.as_job;
+        po.env = {{"TERM", options_.term}, {"COLORTERM", options_.colorterm}, {"TMUX", std::nullopt},
+                  {"STY", std::nullopt},   {"TERM_PROGRAM", std::nullopt}};
+        for (const auto& e : options_.extra_env) po.env.push_back(e);
+        std::vector<std::string> argv{path};
+        argv.insert(argv.end(), options_.args.begin(), options_.args.end());
+        pty = pty_util::start(
+            [argv] {
+                std::vector<char*> a;
+                for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+                a.push_back(nullptr);
+                ::execv(a[0], a.data());
+                return 127;
+            },
+            po);
+        running().push_back(this);
+    }
+    ~program() { std::erase(running(), this); }
+    program(const program&) = delete;
+    program& operator=(const program&) = delete;
+
+    emulator screen;
+    std::unique_ptr<pty_util::child> pty;
+
+    bool started() const { return pty->started(); }
+    // Everything the program wrote to its terminal, and from a mark on.
+    const std::string& written() const { return pty->out; }
+    std::size_t mark() const { return pty->out.size(); }
+    std::string written_since(std::size_t m) const { return pty->out.substr(std::min(m, pty->out.size())); }
+
+    // Reads what every running program writes for `ms` milliseconds.
+    static void pump_all(int ms) {
+        const auto end = pty_util::clock::now() + std::chrono::milliseconds(ms);
+        do {
+            std::vector<pollfd> fds;
+            for (program* p : running()) fds.push_back({p->pty->master, POLLIN, 0});
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - pty_util::clock::now());
+            ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long>(left.count(), 0, 10)));
+            for (program* p : running()) p->take();
+        } while (pty_util::clock::now() < end);
+    }
+    void pump(int ms) { pump_all(ms); }
+
+    // Reads until `done` holds; false when `timeout_ms` runs out first.
+    bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+        const auto end = pty_util::clock::now() + std::chrono::milliseconds(timeout_ms);
+        take();
+        while (!done()) {
+            if (pty_util::clock::now() > end) return false;
+            pump_all(10);
+        }
+        return true;
+    }
+    // Reads until `needle` has been written after `from`.
+    bool wait_for_bytes(std::string_view needle, std::size_t from, int timeout_ms = 5000) {
+        return wait_until([&] { return pty->out.find(needle, std::min(from, pty->out.size())) != std::string::npos; },
+                          timeout_ms);
+    }
+
+    // Input as the emulator encodes it.
+    void key(VTermKey k) {
+        screen.key(k);
+        send_replies();
+    }
+    void type_char(char32_t c) {
+        screen.unichar(c);
+        send_replies();
+    }
+    void mouse_move(int col, int row) {
+        screen.mouse_move(col, row);
+        send_replies();
+    }
+    void mouse_button(int button, bool pressed) {
+        screen.mouse_button(button, pressed);
+        send_replies();
+    }
+    // Raw bytes from the keyboard, past the emulator.
+    void type_raw(std::string_view bytes) { pty->type(bytes); }
+    // The bytes the emulator sent for the last key or mouse action.
+    const std::string& last_input() const { return last_input_; }
+
+    // A new terminal size: the emulator first, then the pseudo-terminal
+    // (whose change sends SIGWINCH to the program), as a window does it.
+    void resize(int cols, int rows) {
+        take();
+        screen.resize(cols, rows);
+        pty->resize(cols, rows);
+    }
+    void signal(int sig) const { ::kill(pty->pid, sig); }
+    void signal_job(int sig) const { ::kill(-pty->foreground(), sig); }
+
+    // Waits for the end: the wait status, or -1 when it does not come.
+    int wait_exit(int timeout_ms = 5000) {
+        take();
+        const int status = pty->wait_exit(timeout_ms);
+        feed_new();
+        return status;
+    }
+
+private:
+    void take() {
+        char b[8192];
+        for (ssize_t n; (n = ::read(pty->master, b, sizeof b)) > 0;) pty->out.append(b, static_cast<std::size_t>(n));
+        feed_new();
+    }
+    void feed_new() {
+        if (fed_ >= pty->out.size()) return;
+        const std::string_view fresh(pty->out.data() + fed_, pty->out.size() - fed_);
+        screen.feed(fresh);
+        fed_ = pty->out.size();
+        answer(fresh);
+    }
+    void answer(std::string_view fresh) {
+        std::string r;
+        r.swap(screen.replies);
+        switch (options_.answer) {
+        case answers::emulator:
+            pty->type(r);
+            break;
+        case answers::attributes:
+            if (fresh.find("\x1b[c") != std::string_view::npos) pty->type("\x1b[?6c");
+            break;
+        case answers::none:
+            break;
+        }
+    }
+    void send_replies() {
+        last_input_.clear();
+        last_input_.swap(screen.replies);
+        pty->type(last_input_);
+    }
+
+    run_options options_;
+    std::size_t fed_ = 0;
+    std::string last_input_;
+};
+
+// --- what a user sees, in PC cells -------------------------------------------
+
+// The PC colours as the VGA shows them.
+inline constexpr rgb vga[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// The PC colour whose VGA value is nearest to what the emulator shows.
+inline int nearest_pc_colour(rgb c) {
+    int best = 0;
+    long best_d = -1;
+    for (int i = 0; i < 16; ++i) {
+        const long d = (c.r - vga[i].r) * (c.r - vga[i].r) + (c.g - vga[i].g) * (c.g - vga[i].g) +
+                       (c.b - vga[i].b) * (c.b - vga[i].b);
+        if (best_d < 0 || d < best_d) {
+            best_d = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// The colour a cell shows, as a PC colour number, read the way the depth
+// in use says: 24-bit values must be the VGA's exactly; 256-colour values
+// are judged by the emulator's palette; the 16 ANSI colours by their
+// number, since their RGB values are the terminal's theme.
+enum class depth { ansi16, palette256, truecolor };
+
+inline int pc_colour_of(const shown_cell& c, bool background, depth d) {
+    const rgb v = background ? c.bg : c.fg;
+    const int index = background ? c.bg_index : c.fg_index;
+    const bool direct = background ? c.bg_direct : c.fg_direct;
+    switch (d) {
+    case depth::truecolor:
+        if (!direct) return -1;
+        for (int i = 0; i < 16; ++i)
+            if (vga[i] == v) return i;
+        return -1;
+    case depth::palette256:
+        if (index < 16) return -1; // the theme's own colours are not the PC's
+        return nearest_pc_colour(v);
+    case depth::ansi16: {
+        // ANSI numbers red-green-blue, the PC blue-green-red.
+        constexpr int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        if (index < 0 || index > 15) return -1;
+        return pc_of_ansi[index % 8] + (index >= 8 ? 8 : 0);
+    }
+    }
+    return -1;
+}
+
+// A PC text attribute as the cell at PC position (x, y) shows it; -1 in a
+// half when the colour is not a PC colour of this depth.
+struct pc_look {
+    char32_t ch;
+    int fg, bg;
+    bool blink;
+};
+
+// The terminal column of PC column `x`: each cell of the 40-column mode is
+// two terminal columns wide.
+inline int terminal_col(int x, int mode_cols) { return mode_cols == 40 ? 2 * x - 1 : x; }
+
+inline pc_look look(const emulator& e, int x, int y, int mode_cols, depth d) {
+    const shown_cell c = e.at(terminal_col(x, mode_cols), y);
+    return {c.ch, pc_colour_of(c, false, d), pc_colour_of(c, true, d), c.blink};
+}
+
+// The characters of PC row `y` from column `x`, `n` cells, as UTF-8.
+inline std::string pc_text(const emulator& e, int x, int y, int n, int mode_cols = 80) {
+    std::string s;
+    for (int k = 0; k < n; ++k) emulator::append_utf8(s, e.at(terminal_col(x + k, mode_cols), y).ch);
+    return s;
+}
+
+} // namespace e2e
