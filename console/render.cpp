@@ -126,30 +126,29 @@ void renderer::invalidate() {
 void renderer::render(const frame& f, term_size size, std::string& out) {
     if (size.cols != size_.cols || size.rows != size_.rows) invalidate();
     size_ = size;
-    if (size.cols < f.cols * cell_width(f) || size.rows < f.rows) {
-        notice(f, size, out);
-    } else {
-        fresh_ = front_cols_ != f.cols || front_rows_ != f.rows;
-        if (fresh_) clear(out);
-        if (!f.cursor_visible) show_cursor(false, out);
-        for (int y = 1; y <= f.rows; ++y)
-            for (int x = 1; x <= f.cols; ++x) {
-                const cell c = shown(f, x, y);
-                cell& old = front_[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
-                if (fresh_ || old != c) draw(f, x, y, c, out);
-                old = c;
-            }
-        fresh_ = false;
-        front_cols_ = f.cols;
-        front_rows_ = f.rows;
-        bottom_row_ = f.rows;
-        if (f.cursor_visible) {
-            move_to(f, terminal_col(f, std::clamp(f.cursor_x, 1, f.cols)), std::clamp(f.cursor_y, 1, f.rows),
-                    out);
-            show_cursor(true, out);
-        }
-    }
+    if (size.cols < f.cols * cell_width(f) || size.rows < f.rows) notice(f, size, out);
+    else picture(f, out);
     out.append(static_cast<std::size_t>(std::min(f.bells, max_bells)), '\a');
+}
+
+void renderer::picture(const frame& f, std::string& out) {
+    fresh_ = front_cols_ != f.cols || front_rows_ != f.rows;
+    if (fresh_) clear(out);
+    if (!f.cursor_visible) show_cursor(false, out);
+    for (int y = 1; y <= f.rows; ++y)
+        for (int x = 1; x <= f.cols; ++x) {
+            const cell c = shown(f, x, y);
+            cell& old = front_[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
+            if (fresh_ || old != c) draw(f, x, y, c, out);
+            old = c;
+        }
+    fresh_ = false;
+    front_cols_ = f.cols;
+    front_rows_ = f.rows;
+    bottom_row_ = f.rows;
+    if (!f.cursor_visible) return;
+    move_to(f, terminal_col(f, std::clamp(f.cursor_x, 1, f.cols)), std::clamp(f.cursor_y, 1, f.rows), out);
+    show_cursor(true, out);
 }
 
 void renderer::restore(std::string& out) const {
@@ -235,7 +234,8 @@ void renderer::move_to(const frame& f, int col, int row, std::string& out) {
             std::string s;
             if (rewrite(f, at_.col, col, row, s, best.size())) consider(std::move(s));
         }
-        if (at_.col > col && at_.col - col <= 3) consider(std::string(static_cast<std::size_t>(at_.col - col), '\b'));
+        if (at_.col > col && at_.col - col <= 3)
+            consider(std::string(static_cast<std::size_t>(at_.col - col), '\b'));
     } else if (at_.row > 0 && row == at_.row + 1) {
         std::string s = "\r\n";
         if (col > 1) {
@@ -256,7 +256,8 @@ bool renderer::rewrite(const frame& f, int from, int to, int row, std::string& s
     if (fresh_ || (from - 1) % w != 0 || (to - 1) % w != 0) return false;
     for (int x = (from - 1) / w + 1; x <= (to - 1) / w; ++x) {
         const cell c = shown(f, x, row);
-        const bool same_pen = (c.attr & 15) == pen_.fg && (c.attr >> 4 & 7) == pen_.bg && (c.attr >> 7) == pen_.blink;
+        const bool same_pen =
+            (c.attr & 15) == pen_.fg && (c.attr >> 4 & 7) == pen_.bg && (c.attr >> 7) == pen_.blink;
         if (!same_pen || cp857::uncertain_width(c.ch)) return false;
         s += glyphs[c.ch].view();
         if (w == 2) s += ' ';

@@ -45,6 +45,7 @@ private:
         int col = 0;
         int row = 0;
     };
+    void picture(const frame& f, std::string& out);
     void clear(std::string& out);
     void notice(const frame& f, term_size size, std::string& out);
     void draw(const frame& f, int x, int y, cell c, std::string& out);

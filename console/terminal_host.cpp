@@ -47,7 +47,7 @@ termios current_settings(int fd) {
 
 } // namespace
 
-terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string colorterm)
+terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm)
     : in_(in_fd), out_(out_fd), term_(std::move(term)), saved_(current_settings(in_fd)),
       render_(probe::depth_for(colorterm, term_)) {
     const termios raw = raw_settings(saved_);
@@ -152,7 +152,8 @@ bool terminal_host::open_mouse() {
             std::array<char, 256> chunk;
             pollfd p{in_, POLLIN, 0};
             const timespec ts{0, static_cast<long>(left) * 1000};
-            if (::ppoll(&p, 1, &ts, &terminal_signals::wait_mask()) <= 0 || (p.revents & POLLIN) == 0) continue;
+            if (::ppoll(&p, 1, &ts, &terminal_signals::wait_mask()) <= 0 || (p.revents & POLLIN) == 0)
+                continue;
             const ssize_t n = ::read(in_, chunk.data(), chunk.size());
             if (n > 0) got.append(chunk.data(), static_cast<std::size_t>(n));
             const probe::answers found = probe::take_answers(got);
@@ -162,8 +163,10 @@ bool terminal_host::open_mouse() {
         early_ += got;
         present = probe::mouse_present(term_, a);
         // A terminal of a type not known for the mouse may have shown part of
-        // the question: draw the picture over it whole.
+        // the question: draw the picture over it whole. A resize during the
+        // wait is drawn now too.
         if (!probe::reports_mouse(term_)) render_.invalidate();
+        redraw();
     }
     mouse_ = present ? 1 : 0;
     if (present) write_all(std::string(mouse_on));
@@ -193,10 +196,8 @@ void terminal_host::write_all(const std::string& bytes) {
 
 void terminal_host::update_size() {
     winsize ws{};
-    if (::ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)
-        size_ = {ws.ws_col, ws.ws_row};
-    else
-        size_ = {screen::max_cols, screen::max_rows}; // a terminal that does not say: taken as large enough
+    if (::ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) size_ = {ws.ws_col, ws.ws_row};
+    else size_ = {screen::max_cols, screen::max_rows}; // a terminal that does not say: taken as large enough
 }
 
 // What the handlers write on the way out, and after a stop, kept up to date

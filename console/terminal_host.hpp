@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <termios.h>
 
@@ -19,7 +20,7 @@ public:
     // Takes the terminal on `in_fd` (input) and `out_fd` (output), both
     // terminals; `term` and `colorterm` are the environment's TERM and
     // COLORTERM.
-    terminal_host(int in_fd, int out_fd, std::string term, std::string colorterm);
+    terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm);
     ~terminal_host() override;
     terminal_host(const terminal_host&) = delete;
     terminal_host& operator=(const terminal_host&) = delete;

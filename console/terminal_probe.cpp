@@ -9,8 +9,8 @@ namespace {
 
 // Terminal types whose emulators all report the mouse in the xterm way.
 constexpr std::array<std::string_view, 17> mouse_types = {
-    "xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot", "wezterm", "st-",
-    "konsole", "gnome", "vte", "putty", "mintty", "iterm", "contour", "ghostty",
+    "xterm",   "screen", "tmux", "rxvt",  "alacritty", "kitty", "foot",    "wezterm", "st-",
+    "konsole", "gnome",  "vte",  "putty", "mintty",    "iterm", "contour", "ghostty",
 };
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
@@ -53,7 +53,8 @@ answers take_answers(std::string& bytes) {
         const std::string_view body(bytes.data() + at + 3, end - at - 3);
         if (body.back() == 'c') {
             a.attributes = true;
-        } else if (starts_with(body, "1000;") && body.size() == 8 && std::isdigit(static_cast<unsigned char>(body[5]))) {
+        } else if (starts_with(body, "1000;") && body.size() == 8 &&
+                   std::isdigit(static_cast<unsigned char>(body[5]))) {
             a.mode_1000 = body[5] - '0';
         } else {
             from = end; // another answer: left for the decoder

@@ -23,8 +23,8 @@ struct bytes {
 
 // Every signal whose default action ends the process, and the stop.
 constexpr std::array<int, 17> handled = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGABRT,
-    SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,   SIGXCPU, SIGXFSZ, SIGSYS,  SIGTSTP,
+    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
+    SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS, SIGTSTP,
 };
 // Those among them that come from outside, not from the instruction running.
 constexpr std::array<int, 10> asynchronous = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGALRM,

@@ -86,8 +86,7 @@ inline int run_body(const std::function<int()>& body) noexcept { return body(); 
     ::signal(SIGTTOU, SIG_IGN);
     ::tcsetpgrp(STDIN_FILENO, job);
     int status = 0;
-    while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {}
     if (WIFSIGNALED(status)) {
         ::signal(WTERMSIG(status), SIG_DFL);
         ::raise(WTERMSIG(status));

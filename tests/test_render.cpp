@@ -102,7 +102,8 @@ struct terminal_model {
     std::size_t escape(const std::string& s, std::size_t i) {
         if (i + 1 >= s.size() || s[i + 1] != '[') return errors.push_back("lone escape"), i + 1;
         std::size_t j = i + 2;
-        while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' || s[j] == '?')) ++j;
+        while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' || s[j] == '?'))
+            ++j;
         if (j >= s.size()) return errors.push_back("cut sequence"), j;
         csi(s.substr(i + 2, j - i - 2), s[j]);
         return j + 1;
@@ -244,14 +245,14 @@ TEST(Render, ColoursPerDepth) {
         const char* rgb;
     };
     const row table[] = {
-        {0, "30", "40", "16", "0;0;0"},         {1, "34", "44", "19", "0;0;170"},
-        {2, "32", "42", "34", "0;170;0"},       {3, "36", "46", "37", "0;170;170"},
-        {4, "31", "41", "124", "170;0;0"},      {5, "35", "45", "127", "170;0;170"},
-        {6, "33", "43", "130", "170;85;0"},     {7, "37", "47", "248", "170;170;170"},
-        {8, "90", "", "240", "85;85;85"},       {9, "94", "", "63", "85;85;255"},
-        {10, "92", "", "83", "85;255;85"},      {11, "96", "", "87", "85;255;255"},
-        {12, "91", "", "203", "255;85;85"},     {13, "95", "", "207", "255;85;255"},
-        {14, "93", "", "227", "255;255;85"},    {15, "97", "", "231", "255;255;255"},
+        {0, "30", "40", "16", "0;0;0"},      {1, "34", "44", "19", "0;0;170"},
+        {2, "32", "42", "34", "0;170;0"},    {3, "36", "46", "37", "0;170;170"},
+        {4, "31", "41", "124", "170;0;0"},   {5, "35", "45", "127", "170;0;170"},
+        {6, "33", "43", "130", "170;85;0"},  {7, "37", "47", "248", "170;170;170"},
+        {8, "90", "", "240", "85;85;85"},    {9, "94", "", "63", "85;85;255"},
+        {10, "92", "", "83", "85;255;85"},   {11, "96", "", "87", "85;255;255"},
+        {12, "91", "", "203", "255;85;85"},  {13, "95", "", "207", "255;85;255"},
+        {14, "93", "", "227", "255;255;85"}, {15, "97", "", "231", "255;255;255"},
     };
     for (const row& t : table) {
         const std::string pc = "colour " + std::to_string(t.pc);
@@ -266,17 +267,23 @@ TEST(Render, ColoursPerDepth) {
         };
         const auto fg = static_cast<std::uint8_t>(t.pc == 0 ? 0x70 : t.pc);
         const auto fg_base = static_cast<std::uint8_t>(t.pc == 0 ? 0x77 : 0x00);
-        EXPECT_BYTES(changed(colour_depth::ansi16, fg_base, fg), std::string("\x1b[H\x1b[") + t.ansi16_fg + "m ") << pc;
-        EXPECT_BYTES(changed(colour_depth::palette256, fg_base, fg), std::string("\x1b[H\x1b[38;5;") + t.xterm + "m ")
+        EXPECT_BYTES(changed(colour_depth::ansi16, fg_base, fg),
+                     std::string("\x1b[H\x1b[") + t.ansi16_fg + "m ")
             << pc;
-        EXPECT_BYTES(changed(colour_depth::truecolor, fg_base, fg), std::string("\x1b[H\x1b[38;2;") + t.rgb + "m ")
+        EXPECT_BYTES(changed(colour_depth::palette256, fg_base, fg),
+                     std::string("\x1b[H\x1b[38;5;") + t.xterm + "m ")
+            << pc;
+        EXPECT_BYTES(changed(colour_depth::truecolor, fg_base, fg),
+                     std::string("\x1b[H\x1b[38;2;") + t.rgb + "m ")
             << pc;
         if (t.pc < 8) {
             const auto bg = static_cast<std::uint8_t>(t.pc << 4 | 15);
             const std::uint8_t bg_base = t.pc == 0 ? 0x1F : 0x0F;
-            EXPECT_BYTES(changed(colour_depth::ansi16, bg_base, bg), std::string("\x1b[H\x1b[") + t.ansi16_bg + "m ")
+            EXPECT_BYTES(changed(colour_depth::ansi16, bg_base, bg),
+                         std::string("\x1b[H\x1b[") + t.ansi16_bg + "m ")
                 << pc;
-            EXPECT_BYTES(changed(colour_depth::truecolor, bg_base, bg), std::string("\x1b[H\x1b[48;2;") + t.rgb + "m ")
+            EXPECT_BYTES(changed(colour_depth::truecolor, bg_base, bg),
+                         std::string("\x1b[H\x1b[48;2;") + t.rgb + "m ")
                 << pc;
         }
     }
@@ -292,12 +299,12 @@ TEST(Render, OnlyTheColourParametersThatChange) {
         const char* sgr;
     };
     const row table[] = {
-        {0x07, 0x04, "\x1b[31m"},    // foreground only
-        {0x07, 0x17, "\x1b[44m"},    // background only
-        {0x07, 0x87, "\x1b[5m"},     // blink on
-        {0x87, 0x07, "\x1b[25m"},    // blink off
+        {0x07, 0x04, "\x1b[31m"},      // foreground only
+        {0x07, 0x17, "\x1b[44m"},      // background only
+        {0x07, 0x87, "\x1b[5m"},       // blink on
+        {0x87, 0x07, "\x1b[25m"},      // blink off
         {0x07, 0xCE, "\x1b[93;41;5m"}, // all three
-        {0x1E, 0x1E, ""},            // same colours, another character
+        {0x1E, 0x1E, ""},              // same colours, another character
     };
     for (const row& t : table) {
         con::renderer r(colour_depth::ansi16);
@@ -305,7 +312,8 @@ TEST(Render, OnlyTheColourParametersThatChange) {
         for (cell& c : p.cells) c.attr = t.from;
         render(r, p);
         p.at(3, 3) = {'x', t.to};
-        EXPECT_BYTES(render(r, p), std::string("\x1b[3;3H") + t.sgr + "x") << int(t.from) << " to " << int(t.to);
+        EXPECT_BYTES(render(r, p), std::string("\x1b[3;3H") + t.sgr + "x")
+            << int(t.from) << " to " << int(t.to);
     }
 }
 
@@ -327,8 +335,7 @@ TEST(Render, TheShortestMoveBetweenChangedCells) {
         {10, 5, 1, 6, "\r\n"},      // start of the next row
         {10, 5, 3, 6, "\r\n  "},    // next row, near its start
         {10, 5, 11, 6, "\x1b[B"},   // straight down
-        {10, 5, 30, 9, "\x1b[9;30H"},
-        {10, 5, 1, 9, "\x1b[9H"},
+        {10, 5, 30, 9, "\x1b[9;30H"}, {10, 5, 1, 9, "\x1b[9H"},
     };
     for (const row& t : table) {
         con::renderer r(colour_depth::ansi16);
@@ -360,7 +367,9 @@ TEST(Render, NoControlByteForAnyOfThe256Codes) {
     for (const colour_depth d : {colour_depth::ansi16, colour_depth::palette256, colour_depth::truecolor}) {
         con::renderer r(d);
         picture p;
-        for (int i = 0; i < 80 * 25; ++i) p.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(i % 256)};
+        for (int i = 0; i < 80 * 25; ++i)
+            p.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i % 256),
+                                                    static_cast<std::uint8_t>(i % 256)};
         terminal_model t(80, 25, d);
         const std::string bytes = render(r, p);
         t.feed(bytes);
@@ -385,7 +394,7 @@ TEST(Render, AfterAGlyphOfUncertainWidthTheNextCellIsPlacedAbsolutely) {
     con::renderer r(colour_depth::ansi16);
     picture p;
     render(r, p);
-    p.at(5, 2).ch = 1;   // the white face
+    p.at(5, 2).ch = 1; // the white face
     p.at(6, 2).ch = 'x';
     p.at(7, 2).ch = 3;   // the heart
     p.at(1, 3).ch = 'y'; // the row below: a carriage return and line feed still hold
@@ -423,7 +432,7 @@ TEST(Render, TheMouseCursorIsTheCellWithItsColoursInverted) {
     EXPECT_BYTES(render(r, p), "\x1b[2;3H\x1b[94;43mm"); // 1Eh ^ 77h = 69h: light blue on brown
     p.f.mouse_x = 4;
     EXPECT_BYTES(render(r, p), "\b\x1b[93;44mm\x1b[30;47m "); // the old cell back, the new one inverted
-    EXPECT_EQ(p.at(3, 2).attr, 0x1E);                          // the model is untouched
+    EXPECT_EQ(p.at(3, 2).attr, 0x1E);                         // the model is untouched
     p.f.mouse_visible = false;
     EXPECT_BYTES(render(r, p), "\b\x1b[37;40m ");
 }
@@ -444,9 +453,10 @@ TEST(Render, ATooSmallTerminalIsAskedToGrowAndShowsWhatIsNeeded) {
     con::renderer r(colour_depth::ansi16);
     picture p(80, 50);
     const std::string small = render(r, p, {80, 25});
-    EXPECT_BYTES(small, "\x1b[8;50;80t\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[13;25Hterminal too small: 80x50 needed");
+    EXPECT_BYTES(small,
+                 "\x1b[8;50;80t\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[13;25Hterminal too small: 80x50 needed");
     EXPECT_BYTES(render(r, p, {80, 25}), ""); // asked once, shown once
-    p.at(1, 1).ch = 'q';                       // the model runs on meanwhile
+    p.at(1, 1).ch = 'q';                      // the model runs on meanwhile
     EXPECT_BYTES(render(r, p, {80, 25}), "");
     // Another size, still too small: shown again, not asked again.
     EXPECT_BYTES(render(r, p, {12, 6}), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[3H80x50 needed");
@@ -464,7 +474,10 @@ TEST(Render, NoticeTextsFitTheTerminal) {
         const char* text;
     };
     const row table[] = {
-        {79, "terminal too small: 80x25 needed"}, {31, "80x25 needed"}, {8, "80x25"}, {3, "80x"},
+        {79, "terminal too small: 80x25 needed"},
+        {31, "80x25 needed"},
+        {8, "80x25"},
+        {3, "80x"},
     };
     for (const row& t : table) {
         con::renderer r(colour_depth::ansi16);

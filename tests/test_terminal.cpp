@@ -22,7 +22,8 @@ namespace {
 // The last bytes after a program on `rows` rows: colours reset, cursor shown,
 // the prompt below the picture (the terminal's output setting adds a CR).
 std::string restored(int rows, const termios& t) {
-    return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(rows) + "H\r" + ((t.c_oflag & ONLCR) != 0 ? "\r\n" : "\n");
+    return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(rows) + "H\r" +
+           ((t.c_oflag & ONLCR) != 0 ? "\r\n" : "\n");
 }
 constexpr std::string_view mouse_modes_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
@@ -33,13 +34,14 @@ bool ends_with(const std::string& s, std::string_view tail) {
 // The last bytes written, escape shown as \e, for failure messages.
 std::string tail(const std::string& s) {
     std::string out;
-    for (const char c : s.substr(s.size() > 60 ? s.size() - 60 : 0)) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    for (const char c : s.substr(s.size() > 60 ? s.size() - 60 : 0))
+        out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
     return out;
 }
 
 bool same_settings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
 bool raw(const termios& t) {
@@ -103,7 +105,8 @@ TEST(TerminalProbe, ColourDepthFromTheEnvironment) {
         {"", "linux", con::colour_depth::ansi16},
         {"", "", con::colour_depth::ansi16},
     };
-    for (const row& t : table) EXPECT_EQ(probe::depth_for(t.colorterm, t.term), t.depth) << t.colorterm << t.term;
+    for (const row& t : table)
+        EXPECT_EQ(probe::depth_for(t.colorterm, t.term), t.depth) << t.colorterm << t.term;
 }
 
 TEST(TerminalProbe, AnswersAreTakenOutAndKeysStay) {
@@ -138,11 +141,11 @@ TEST(TerminalProbe, MousePresence) {
         bool present;
     };
     const row table[] = {
-        {"xterm", -1, true},     {"xterm-256color", -1, true}, {"screen.xterm-256color", -1, true},
-        {"tmux-256color", -1, true}, {"rxvt-unicode", -1, true}, {"alacritty", -1, true},
-        {"foot", -1, true},      {"st-256color", -1, true},    {"linux", -1, false},
-        {"vt100", -1, false},    {"linux", 1, true},           {"xterm", 0, false},
-        {"xterm", 4, false},     {"mystery", 2, true},         {"mystery", 3, true},
+        {"xterm", -1, true},         {"xterm-256color", -1, true}, {"screen.xterm-256color", -1, true},
+        {"tmux-256color", -1, true}, {"rxvt-unicode", -1, true},   {"alacritty", -1, true},
+        {"foot", -1, true},          {"st-256color", -1, true},    {"linux", -1, false},
+        {"vt100", -1, false},        {"linux", 1, true},           {"xterm", 0, false},
+        {"xterm", 4, false},         {"mystery", 2, true},         {"mystery", 3, true},
     };
     for (const row& t : table) {
         probe::answers a;
@@ -157,7 +160,8 @@ TEST(TerminalProbe, MousePresence) {
 // --- in a pseudo-terminal -----------------------------------------------------
 
 TEST(TerminalHost, RawWhileRunningThenEverythingAsItWas) {
-    auto c = pty_util::start([] { return run(greet); }, {80, 25, {{"TERM", "xterm-256color"}, {"COLORTERM", {}}}});
+    auto c =
+        pty_util::start([] { return run(greet); }, {80, 25, {{"TERM", "xterm-256color"}, {"COLORTERM", {}}}});
     ASSERT_TRUE(c->started());
     ASSERT_TRUE(c->wait_for("merhaba"));
     EXPECT_TRUE(raw(c->settings()));
@@ -167,10 +171,10 @@ TEST(TerminalHost, RawWhileRunningThenEverythingAsItWas) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(same_settings(c->settings(), c->before));
-    EXPECT_NE(c->out.find("\x1b[H\x1b[2J"), std::string::npos);               // cleared at start
-    EXPECT_EQ(c->out.find("\x1b[?1049h"), std::string::npos);                 // the main screen
+    EXPECT_NE(c->out.find("\x1b[H\x1b[2J"), std::string::npos);                 // cleared at start
+    EXPECT_EQ(c->out.find("\x1b[?1049h"), std::string::npos);                   // the main screen
     EXPECT_NE(c->out.find("\x1b[38;5;227;48;5;19mmerhaba"), std::string::npos); // yellow on blue
-    EXPECT_NE(c->out.find(" 13"), std::string::npos);                          // Enter is 13
+    EXPECT_NE(c->out.find(" 13"), std::string::npos);                           // Enter is 13
     EXPECT_TRUE(ends_with(c->out, restored(25, c->before))) << tail(c->out);
     EXPECT_EQ(c->out.find("\x1b[?1000h"), std::string::npos); // no mouse asked, none switched on
 }
@@ -236,7 +240,7 @@ TEST(TerminalHost, SignalsGiveTheTerminalBackAndEndTheProgramWithThem) {
         const char* typed; // the key that sends it, or nullptr for kill()
     };
     const row table[] = {
-        {"Ctrl-C", SIGINT, "\x03"}, {"Ctrl-\\", SIGQUIT, "\x1c"}, {"SIGTERM", SIGTERM, nullptr},
+        {"Ctrl-C", SIGINT, "\x03"},  {"Ctrl-\\", SIGQUIT, "\x1c"},  {"SIGTERM", SIGTERM, nullptr},
         {"SIGHUP", SIGHUP, nullptr}, {"SIGSEGV", SIGSEGV, nullptr}, {"SIGABRT", SIGABRT, nullptr},
     };
     for (const row& t : table) {
