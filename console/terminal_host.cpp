@@ -85,6 +85,8 @@ void terminal_host::present(const frame& f) {
     shown_ = true;
     out_buf_.clear();
     render_.render(f, size_, out_buf_);
+    // The way-out bytes change with the frame: no signal may come between.
+    const terminal_signals::frame_guard guard;
     write_all(out_buf_);
     keep_restore();
 }
@@ -168,6 +170,7 @@ bool terminal_host::open_mouse() {
         if (!probe::reports_mouse(term_)) render_.invalidate();
         redraw();
     }
+    const terminal_signals::frame_guard guard;
     mouse_ = present ? 1 : 0;
     if (present) write_all(std::string(mouse_on));
     keep_restore();
