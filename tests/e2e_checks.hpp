@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,19 +84,38 @@ inline void expect_terminal_plain(const emulator& e) {
     EXPECT_TRUE(e.pen_is_default());
 }
 
-// The picture is still there: the rows of `before` (a snapshot of the same
-// size) show again, moved up by `shift` rows where the prompt's new line
-// scrolled the terminal. Counts the cells that differ.
-inline int cells_moved_or_lost(const std::vector<shown_cell>& before, const emulator& after, int shift) {
+// Where a picture lost or changed cells: `before` is a snapshot of the same
+// size; its rows show again in `now`, moved up by `shift` rows where the
+// prompt's new line scrolled the terminal. Cells for which `moving` says yes
+// belong to an animation and may change. Counts the cells that differ.
+using cell_filter = std::function<bool(int col, int row)>;
+
+inline int cells_changed(const std::vector<shown_cell>& before, const emulator& now, int shift = 0,
+                         const cell_filter& moving = {}) {
     int differ = 0;
-    const int cols = after.cols();
-    for (int r = 1 + shift; r <= after.rows(); ++r)
+    const int cols = now.cols();
+    for (int r = 1 + shift; r <= now.rows(); ++r)
         for (int c = 1; c <= cols; ++c) {
+            if (moving && moving(c, r)) continue;
             const shown_cell& b = before[static_cast<std::size_t>((r - 1) * cols + (c - 1))];
-            const shown_cell a = after.at(c, r - shift);
+            const shown_cell a = now.at(c, r - shift);
             if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg) ++differ;
         }
     return differ;
+}
+
+} // namespace e2e
+
+namespace e2e {
+
+// A redraw after a resize or a continue: it starts by clearing the
+// terminal, and once it is written the picture of `before` is there again
+// whole, but for the cells of an animation.
+inline void expect_redrawn_whole(program& p, std::size_t mark, const std::vector<shown_cell>& before,
+                                 const cell_filter& moving = {}) {
+    ASSERT_TRUE(p.wait_for_bytes("\x1b[2J", mark, 3000)) << "no full redraw: " << readable(p.written_since(mark));
+    p.pump(60);
+    EXPECT_EQ(cells_changed(before, p.screen, 0, moving), 0);
 }
 
 } // namespace e2e

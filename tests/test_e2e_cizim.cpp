@@ -248,6 +248,6 @@ TEST_F(Drawing, PopUpMenuWithCancelNewAndExit) {
     expect_terminal_plain(p.screen);
     // The prompt's new line on the last row moved the picture up by one; the
     // mouse cursor's cell is the one allowed to change.
-    EXPECT_LE(cells_moved_or_lost(picture, p.screen, 1), 2);
+    EXPECT_LE(cells_changed(picture, p.screen, 1), 2);
     EXPECT_EQ(pc_text(p.screen, 2, 19, 9), "  ÇIKIŞ  ");
 }
