@@ -524,28 +524,32 @@ TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
     std::mt19937 gen(857);
     const auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
     for (const colour_depth d : {colour_depth::ansi16, colour_depth::palette256, colour_depth::truecolor})
-        for (const con::shape s : {con::shape{80, 25}, con::shape{40, 25}, con::shape{80, 50}}) {
-            con::renderer r(d);
-            picture p(s.cols, s.rows);
-            terminal_model t(90, 52, d);
-            std::size_t bytes = 0;
-            for (int n = 0; n < 300; ++n) {
-                const int changes = pick(0, 3) == 0 ? pick(0, 400) : pick(0, 6);
-                for (int k = 0; k < changes; ++k) {
-                    cell& c = p.at(pick(1, s.cols), pick(1, s.rows));
-                    // Few distinct values, so runs of equal cells and colours occur.
-                    c = {static_cast<std::uint8_t>(pick(0, 9) == 0 ? pick(0, 255) : " ab"[pick(0, 2)]),
-                         static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : 0x07)};
+        for (const con::shape s : {con::shape{80, 25}, con::shape{40, 25}, con::shape{80, 50}})
+            for (const bool exact : {true, false}) {
+                // A terminal of exactly the mode's size writes its last column
+                // with a pending wrap; a larger one has room beyond the picture.
+                const con::term_size size = exact ? con::term_size{80, s.rows} : con::term_size{90, 52};
+                con::renderer r(d);
+                picture p(s.cols, s.rows);
+                terminal_model t(size.cols, size.rows, d);
+                std::size_t bytes = 0;
+                for (int n = 0; n < 300; ++n) {
+                    const int changes = pick(0, 3) == 0 ? pick(0, 400) : pick(0, 6);
+                    for (int k = 0; k < changes; ++k) {
+                        cell& c = p.at(pick(1, s.cols), pick(1, s.rows));
+                        // Few distinct values, so runs of equal cells and colours occur.
+                        c = {static_cast<std::uint8_t>(pick(0, 9) == 0 ? pick(0, 255) : " ab"[pick(0, 2)]),
+                             static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : 0x07)};
+                    }
+                    p.f.cursor_visible = pick(0, 1) == 1;
+                    p.f.cursor_x = pick(1, s.cols), p.f.cursor_y = pick(1, s.rows);
+                    p.f.mouse_visible = pick(0, 2) > 0;
+                    if (pick(0, 1)) p.f.mouse_x = pick(1, s.cols), p.f.mouse_y = pick(1, s.rows);
+                    const std::string out = render(r, p, size);
+                    bytes += out.size();
+                    t.feed(out);
+                    ASSERT_TRUE(t.shows(p.frame())) << "frame " << n << (exact ? " exact" : " larger");
                 }
-                p.f.cursor_visible = pick(0, 1) == 1;
-                p.f.cursor_x = pick(1, s.cols), p.f.cursor_y = pick(1, s.rows);
-                p.f.mouse_visible = pick(0, 2) > 0;
-                if (pick(0, 1)) p.f.mouse_x = pick(1, s.cols), p.f.mouse_y = pick(1, s.rows);
-                const std::string out = render(r, p, {90, 52});
-                bytes += out.size();
-                t.feed(out);
-                ASSERT_TRUE(t.shows(p.frame())) << "frame " << n;
+                EXPECT_GT(bytes, 0U);
             }
-            EXPECT_GT(bytes, 0U);
-        }
 }
