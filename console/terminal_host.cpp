@@ -45,6 +45,13 @@ termios current_settings(int fd) {
     return t;
 }
 
+// Readable with nothing to read is either a hangup or another reader that
+// came first; only the first ends the program.
+bool hung_up(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 } // namespace
 
 terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm)
@@ -101,8 +108,7 @@ std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeou
     if (!wait_readable(timeout_us)) return 0;
     const ssize_t n = ::read(in_, buf.data(), buf.size());
     if (n > 0) return static_cast<std::size_t>(n);
-    // Readable with nothing to read: the terminal is gone.
-    if (n == 0 || errno == EIO) terminal_signals::hang_up();
+    if ((n < 0 && errno == EIO) || (n == 0 && hung_up(in_))) terminal_signals::hang_up();
     return 0;
 }
 

@@ -308,3 +308,13 @@ TEST(TerminalHost, ResizeBelowTheModeShowsTheNoticeAndBackRedrawsWhole) {
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(same_settings(c->settings(), c->before));
 }
+
+TEST(TerminalHost, TheTerminalGoingAwayEndsTheProgramAsAHangup) {
+    auto c = pty_util::start([] { return run(wait_forever); }, {80, 25, {{"TERM", "xterm"}}});
+    ASSERT_TRUE(c->wait_for("bekliyor"));
+    ::close(c->master); // the terminal window closed
+    c->master = -1;
+    const int status = c->wait_exit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+}
