@@ -33,16 +33,19 @@ std::string wire_table(const results& r) {
                     "Frames recorded on the headless host from the programs' own code; ours drawn by "
                     "`console::renderer`, the peer by ncurses " NCURSES_VERSION_TEXT
                     " (`newterm`, TERM=xterm-256color, nearest 256 colours, one refresh per frame; its terminal "
-                    "set-up before the first clear not counted). Target: ours at most 0.8 of ncurses at 256 "
-                    "colours, at most 20 bytes for one changed cell.\n\n"
-                    "| Scenario | Frames | Ours, 256 colours | Ours, 24-bit | ncurses, 256 colours | Ours / ncurses | Target met |\n"
-                    "|---|---:|---:|---:|---:|---:|---|\n";
+                    "set-up before the first clear not counted). Every frame of all three is read back by an "
+                    "emulated terminal (libvterm) and compared with the recorded picture: the counts are of the "
+                    "same pictures. Target: ours at most 0.8 of ncurses at 256 colours, at most 20 bytes for one "
+                    "changed cell.\n\n"
+                    "| Scenario | Frames | Ours, 256 colours | Ours, 24-bit | ncurses, 256 colours | Ours / ncurses | Target met | Same pictures |\n"
+                    "|---|---:|---:|---:|---:|---:|---|---|\n";
     for (const wire_row& w : r.wire) {
         const bool one = w.scenario == "one changed cell";
         const bool ok = one ? w.ours_256 <= 20 : w.ratio() <= 0.8;
         s += "| " + w.scenario + " | " + std::to_string(w.frames) + " | " + std::to_string(w.ours_256) + " | " +
              std::to_string(w.ours_24bit) + " | " + std::to_string(w.curses_256) + " | " + fmt("%.2f", w.ratio()) +
-             " | " + yes(ok) + (one ? " (<= 20 B)" : "") + " |\n";
+             " | " + yes(ok) + (one ? " (<= 20 B)" : "") + " | " +
+             (w.mismatch.empty() ? std::string("yes") : "**no**: " + w.mismatch) + " |\n";
     }
     s += "\nThe recorded spin drew the symbols " + r.spin_symbols + ".\n";
     return s;

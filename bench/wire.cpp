@@ -3,6 +3,7 @@
 #include "wire.hpp"
 
 #include "curses_peer.hpp"
+#include "emulator.hpp"
 
 namespace bench {
 
@@ -28,36 +29,65 @@ picture picture_of(const kept_frame& k) {
     return p;
 }
 
-} // namespace
-
-std::size_t ours(const scenario& s, console::colour_depth depth, std::string* last) {
-    console::renderer r(depth);
-    std::string out;
-    for (const kept_frame& k : s.setup) r.render(frame_of(k), s.size, out);
-    std::size_t total = 0;
-    for (const kept_frame& k : s.counted) {
-        out.clear();
-        r.render(frame_of(k), s.size, out);
-        total += out.size();
-    }
-    if (last != nullptr) *last = out;
-    return total;
+// Every frame is checked on the emulated terminal as it is drawn, set-up included.
+void check(emulator& term, const kept_frame& k, console::colour_depth depth, std::size_t index, std::string& mismatch) {
+    if (!mismatch.empty()) return;
+    const std::string d = term.differs(picture_of(k), depth);
+    if (!d.empty()) mismatch = "frame " + std::to_string(index + 1) + ": " + d;
 }
 
-std::size_t curses(const scenario& s, std::string* all) {
+} // namespace
+
+drawn ours(const scenario& s, console::colour_depth depth, std::string* last) {
+    console::renderer r(depth);
+    emulator term(s.size.cols, s.size.rows);
+    drawn d;
+    std::string out;
+    std::size_t index = 0;
+    const auto draw = [&](const kept_frame& k) {
+        out.clear();
+        r.render(frame_of(k), s.size, out);
+        term.feed(out);
+        check(term, k, depth, index++, d.mismatch);
+        return out.size();
+    };
+    for (const kept_frame& k : s.setup) draw(k);
+    for (const kept_frame& k : s.counted) d.bytes += draw(k);
+    if (last != nullptr) *last = out;
+    return d;
+}
+
+drawn curses(const scenario& s, std::string* all) {
     curses_peer peer(s.size.cols, s.size.rows);
-    for (const kept_frame& k : s.setup) peer.draw(picture_of(k));
-    std::size_t total = 0;
-    for (const kept_frame& k : s.counted) total += peer.draw(picture_of(k));
+    emulator term(s.size.cols, s.size.rows);
+    drawn d;
+    std::size_t fed = 0, index = 0;
+    const auto draw = [&](const kept_frame& k) {
+        const std::size_t n = peer.draw(picture_of(k));
+        const std::string w = peer.written();
+        term.feed(std::string_view(w).substr(fed));
+        fed = w.size();
+        check(term, k, console::colour_depth::palette256, index++, d.mismatch);
+        return n;
+    };
+    for (const kept_frame& k : s.setup) draw(k);
+    for (const kept_frame& k : s.counted) d.bytes += draw(k);
     if (all != nullptr) *all = peer.written();
-    return total;
+    return d;
 }
 
 std::vector<wire_row> measure_wire(const std::vector<scenario>& scenarios) {
     std::vector<wire_row> rows;
-    for (const scenario& s : scenarios)
-        rows.push_back({s.name, s.counted.size(), ours(s, console::colour_depth::palette256),
-                        ours(s, console::colour_depth::truecolor), curses(s)});
+    for (const scenario& s : scenarios) {
+        const drawn a = ours(s, console::colour_depth::palette256);
+        const drawn b = ours(s, console::colour_depth::truecolor);
+        const drawn c = curses(s);
+        std::string mismatch = !a.mismatch.empty()   ? "ours, 256 colours, " + a.mismatch
+                               : !b.mismatch.empty() ? "ours, 24-bit, " + b.mismatch
+                               : !c.mismatch.empty() ? "ncurses, " + c.mismatch
+                                                     : "";
+        rows.push_back({s.name, s.counted.size(), a.bytes, b.bytes, c.bytes, std::move(mismatch)});
+    }
     return rows;
 }
 
