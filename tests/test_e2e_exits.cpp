@@ -1,0 +1,206 @@
+// Every way out gives the terminal back, for both programs, each in its own
+// pseudo-terminal with the emulator as its terminal: the normal end, Ctrl-C
+// typed, SIGTERM, SIGHUP, SIGQUIT and SIGSEGV sent from outside, the
+// terminal hanging up, and a stop with SIGTSTP followed by SIGCONT, after
+// which the program goes on and its screen is drawn again. Checked from the
+// outside: the terminal's own settings before and after, the bytes written
+// last, and the emulator's modes and picture. The ways run side by side, so
+// the game's opening is waited out once.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+#include "e2e_checks.hpp"
+#include "e2e_program.hpp"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int left_button = 1;
+
+// What differs between the two programs here.
+struct subject {
+    const std::string& binary;
+    int rows;
+    bool mouse;
+    std::function<bool(const program&)> picture_up;
+    cell_filter moving;                            // cells that animate while it runs
+    cell_filter going_on;                          // and once it has gone on after a stop
+    std::function<bool(program&)> goes_on;         // after a stop: it still does its work
+    std::function<void(program&)> end_normally;    // the program's own way out
+};
+
+bool game_title_up(const program& p) { return pc_text(p.screen, 23, 10, 1, 40) == "T"; }
+// The title flashes letter by letter on row 10 until the name rises, at 3 s.
+bool game_animates(int, int row) { return row == 10; }
+// The name rises over PC columns 17 to 23, terminal columns 33 to 46.
+bool game_name_rises(int col, int row) { return row == 10 || (row >= 7 && col >= 33 && col <= 46); }
+bool game_goes_on(program& p) {
+    return p.wait_until(
+        [&] {
+            for (int y = 7; y <= 25; ++y)
+                if (pc_text(p.screen, 18, y, 5, 40) == "TAKIM") return true;
+            return false;
+        },
+        5000);
+}
+// Typed during the opening, kept for the menu: Up gives the exit item.
+void game_end(program& p) {
+    p.key(VTERM_KEY_UP);
+    p.key(VTERM_KEY_ENTER);
+}
+
+bool drawing_up(const program& p) { return p.screen.at(79, 48).ch == U'█' && p.screen.at(1, 46).ch == U'Ç'; }
+bool drawing_goes_on(program& p) {
+    p.mouse_move(40, 30);
+    p.mouse_button(left_button, true);
+    // Painted black under the mouse cursor shows light grey on light grey.
+    const bool painted = p.wait_until([&] {
+        const shown_cell c = p.screen.at(40, 30);
+        return c.ch == U'█' && nearest_pc_colour(c.fg) == 7 && nearest_pc_colour(c.bg) == 7;
+    });
+    p.mouse_button(left_button, false);
+    return painted;
+}
+void drawing_end(program& p) {
+    p.mouse_move(78, 1);
+    p.mouse_button(left_button, true);
+}
+
+const subject game{reelmatik_binary, 25, false, game_title_up, game_animates, game_name_rises, game_goes_on, game_end};
+const subject drawing{cizim_binary, 50, true, drawing_up, {}, {}, drawing_goes_on, drawing_end};
+
+enum class way { normal, ctrl_c, sigterm, sighup, sigquit, sigsegv, hangup, stop_and_continue };
+
+struct way_out {
+    way w;
+    const char* name;
+    int signal; // what ends the program; 0: it exits with status 0
+};
+
+constexpr way_out ways[] = {
+    {way::normal, "normal end", 0},
+    {way::ctrl_c, "Ctrl-C", SIGINT},
+    {way::sigterm, "SIGTERM", SIGTERM},
+    {way::sighup, "SIGHUP", SIGHUP},
+    {way::sigquit, "SIGQUIT", SIGQUIT},
+    {way::sigsegv, "SIGSEGV from outside", SIGSEGV},
+    {way::hangup, "the terminal hangs up", SIGHUP},
+    {way::stop_and_continue, "SIGTSTP, then SIGCONT, then SIGTERM", SIGTERM},
+};
+
+bool stopped(pid_t p) {
+    std::ifstream f("/proc/" + std::to_string(p) + "/stat");
+    std::string line;
+    std::getline(f, line);
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+}
+
+void expect_status(int status, int sig) {
+    if (sig == 0) {
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+    }
+}
+
+// The stop gives the terminal back; the continue takes it again, draws the
+// screen whole, and the program goes on; `picture` becomes what it shows then.
+void stop_and_continue(const subject& s, program& p, std::vector<shown_cell>& picture) {
+    const pid_t job = p.pty->foreground();
+    ASSERT_GT(job, 0);
+    p.signal_job(SIGTSTP);
+    ASSERT_TRUE(p.wait_until([&] { return stopped(job); }, 3000)) << "not stopped";
+    p.pump(50);
+    EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before)) << "settings while stopped";
+    expect_modes_undone(p.written(), s.mouse);
+    expect_terminal_plain(p.screen);
+    const std::size_t mark = p.mark();
+    p.signal_job(SIGCONT);
+    expect_redrawn_whole(p, mark, picture, s.moving);
+    if (!s.mouse) {
+        EXPECT_EQ(pc_text(p.screen, 17, 10, 7, 40), "S L O T");
+    }
+    EXPECT_TRUE(raw(p.pty->settings())) << "raw again after the continue";
+    EXPECT_FALSE(p.screen.cursor_visible());
+    if (s.mouse) {
+        EXPECT_EQ(p.screen.mouse_mode(), VTERM_PROP_MOUSE_MOVE);
+    }
+    EXPECT_TRUE(s.goes_on(p)) << "the program did not go on";
+    p.pump(30);
+    picture = p.screen.snapshot();
+    p.signal_job(SIGTERM);
+}
+
+void take_way(const subject& s, const way_out& w, program& p, std::vector<shown_cell>& picture) {
+    switch (w.w) {
+    case way::normal: s.end_normally(p); break;
+    case way::ctrl_c: p.type_raw("\x03"); break;
+    case way::sigterm:
+    case way::sighup:
+    case way::sigquit:
+    case way::sigsegv: p.signal(w.signal); break;
+    case way::hangup:
+        ::close(p.pty->master);
+        p.pty->master = -1;
+        break;
+    case way::stop_and_continue: stop_and_continue(s, p, picture); break;
+    }
+}
+
+void every_way_out(const subject& s) {
+    std::vector<std::unique_ptr<program>> ps;
+    for (const way_out& w : ways) {
+        run_options o;
+        o.rows = s.rows;
+        o.as_job = w.w == way::stop_and_continue;
+        ps.push_back(std::make_unique<program>(s.binary, o));
+    }
+    std::vector<std::vector<shown_cell>> pictures(ps.size());
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(ways[i].name);
+        program& p = *ps[i];
+        ASSERT_TRUE(p.wait_until([&] { return s.picture_up(p); }, 5000)) << readable(p.written());
+        p.pump(30);
+        EXPECT_TRUE(raw(p.pty->settings())) << "raw while it runs";
+        pictures[i] = p.screen.snapshot();
+        take_way(s, ways[i], p, pictures[i]);
+    }
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(ways[i].name);
+        program& p = *ps[i];
+        const int status = p.wait_exit(ways[i].w == way::normal && !s.mouse ? 10000 : 3000);
+        ASSERT_NE(status, -1) << "still running";
+        expect_status(status, ways[i].signal);
+        // A terminal that hung up is gone, for its settings too: nothing more
+        // reaches it, and the end by SIGHUP is all there is to see.
+        if (ways[i].w == way::hangup) continue;
+        EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before)) << "settings after";
+        expect_modes_undone(p.written(), s.mouse);
+        expect_terminal_plain(p.screen);
+        if (ways[i].w == way::normal && !s.mouse) {
+            // The game ended from its menu: the goodbye is the picture that stays.
+            EXPECT_EQ(pc_text(p.screen, 58, 9, 13), "Byeeeeeeee...");
+            continue;
+        }
+        // The prompt's new line below the picture on the last row moved it up
+        // by one; the drawing program's mouse cursor cell may differ.
+        const bool went_on = ways[i].w == way::stop_and_continue;
+        EXPECT_LE(cells_changed(pictures[i], p.screen, 1, went_on ? s.going_on : s.moving), s.mouse ? 2 : 0);
+        if (!s.mouse && !went_on) {
+            EXPECT_EQ(pc_text(p.screen, 17, 9, 7, 40), "S L O T");
+        }
+    }
+}
+
+} // namespace
+
+TEST(ReelmatikExits, EveryWayOutGivesTheTerminalBack) { every_way_out(game); }
+
+TEST(CizimExits, EveryWayOutGivesTheTerminalBack) { every_way_out(drawing); }
