@@ -1,0 +1,173 @@
+// Resizes while the drawing program works: mid-stroke, while the pop-up menu
+// builds, shrunk below 80x50 and grown back. Two runs take the same mouse
+// actions side by side, one with the resizes and one without; what the
+// resized one shows must be what the other shows, cell for cell, and its
+// clicks must land on the same cells. (The game's resizes, during its
+// opening, a spin and the credits, are in the game's end-to-end test.)
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e_checks.hpp"
+#include "e2e_program.hpp"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int left_button = 1;
+
+run_options drawing_terminal() {
+    run_options o;
+    o.rows = 50;
+    o.colorterm = "truecolor";
+    return o;
+}
+
+bool started_up(const program& p) { return p.screen.at(79, 48).ch == U'█' && p.screen.at(1, 46).ch == U'Ç'; }
+
+pc_look at(const program& p, int x, int y) { return look(p.screen, x, y, 80, depth::truecolor); }
+
+// Painted black under the mouse cursor: light grey on light grey.
+bool painted_under_mouse(const program& p, int x, int y) {
+    const pc_look l = at(p, x, y);
+    return l.ch == U'█' && l.fg == 7 && l.bg == 7;
+}
+
+bool menu_open(const program& p) {
+    const pc_look l = at(p, 4, 20);
+    return l.ch == U'Ç' && l.fg == 10 && l.bg == 1 && at(p, 2, 21).bg == 1;
+}
+
+// The cells of the PC screen where the two runs differ.
+int cells_unlike(const program& a, const program& b) {
+    int differ = 0;
+    for (int y = 1; y <= 50; ++y)
+        for (int x = 1; x <= 80; ++x) {
+            const shown_cell p = a.screen.at(x, y), q = b.screen.at(x, y);
+            if (p.ch != q.ch || p.fg != q.fg || p.bg != q.bg) ++differ;
+        }
+    return differ;
+}
+
+bool blank_beyond(const program& p) {
+    for (int y = 1; y <= p.screen.rows(); ++y)
+        for (int x = 1; x <= p.screen.cols(); ++x) {
+            if (x <= 80 && y <= 50) continue;
+            const shown_cell c = p.screen.at(x, y);
+            if (c.ch != U' ' || !c.bg_default) return false;
+        }
+    return true;
+}
+
+class Resized : public ::testing::Test {
+protected:
+    program a{cizim_binary, drawing_terminal()}; // resized
+    program b{cizim_binary, drawing_terminal()}; // left alone
+
+    void SetUp() override {
+        ASSERT_TRUE(a.wait_until([&] { return started_up(a); }));
+        ASSERT_TRUE(b.wait_until([&] { return started_up(b); }));
+    }
+    void both(const std::function<void(program&)>& act) {
+        act(a);
+        act(b);
+    }
+    bool both_until(const std::function<bool(const program&)>& done, int timeout_ms = 3000) {
+        return a.wait_until([&] { return done(a); }, timeout_ms) && b.wait_until([&] { return done(b); }, timeout_ms);
+    }
+    void settle() { a.pump(80); }
+};
+
+} // namespace
+
+// A larger terminal in the middle of a stroke: the picture drawn whole at
+// the top left, the stroke goes on where the mouse is.
+TEST_F(Resized, MidStrokeTheStrokeGoesOnWhereTheMouseIs) {
+    both([](program& p) {
+        p.mouse_move(30, 20);
+        p.mouse_button(left_button, true);
+    });
+    ASSERT_TRUE(both_until([](const program& p) { return painted_under_mouse(p, 30, 20); }));
+    const std::size_t mark = a.mark();
+    a.resize(90, 55);
+    ASSERT_TRUE(a.wait_for_bytes("\x1b[2J", mark, 2000));
+    settle();
+    EXPECT_EQ(cells_unlike(a, b), 0);
+    EXPECT_TRUE(blank_beyond(a));
+    for (const auto& [x, y] : {std::pair{31, 20}, {32, 21}, {33, 22}}) {
+        both([x = x, y = y](program& p) { p.mouse_move(x, y); });
+        ASSERT_TRUE(both_until([x = x, y = y](const program& p) { return painted_under_mouse(p, x, y); })) << x << "," << y;
+    }
+    both([](program& p) {
+        p.mouse_button(left_button, false);
+        p.mouse_move(40, 3);
+    });
+    ASSERT_TRUE(both_until([](const program& p) { return at(p, 40, 3).bg == 7; }));
+    settle();
+    EXPECT_EQ(cells_unlike(a, b), 0);
+    for (const auto& [x, y] : {std::pair{30, 20}, {31, 20}, {32, 21}, {33, 22}}) {
+        const pc_look l = at(a, x, y);
+        EXPECT_TRUE(l.ch == U'█' && l.fg == 0) << x << "," << y;
+    }
+    EXPECT_TRUE(blank_beyond(a));
+}
+
+// Shrunk below 80x50 while the pop-up menu builds: the notice of the size
+// needed; grown back: the picture whole, the menu finished as in the run
+// left alone, and its Cancel item answers at its own cells.
+TEST_F(Resized, ShrunkWhileTheMenuBuildsThenGrownBack) {
+    both([](program& p) {
+        p.mouse_move(3, 1);
+        p.mouse_button(left_button, true);
+    });
+    ASSERT_TRUE(both_until([](const program& p) { return at(p, 1, 2).ch == U'╔'; }));
+    both([](program& p) { p.mouse_button(left_button, false); });
+    a.resize(70, 40);
+    ASSERT_TRUE(a.wait_until(
+        [&] { return a.screen.text(1, 20, 70).find("terminal too small: 80x50 needed") != std::string::npos; }, 2000))
+        << readable(a.written());
+    // The menu builds on meanwhile; a resize of the same small size keeps the notice.
+    a.signal(SIGWINCH);
+    a.pump(100);
+    EXPECT_NE(a.screen.text(1, 20, 70).find("terminal too small: 80x50 needed"), std::string::npos);
+    const std::size_t mark = a.mark();
+    a.resize(80, 50);
+    ASSERT_TRUE(a.wait_for_bytes("\x1b[2J", mark, 2000));
+    ASSERT_TRUE(both_until(menu_open));
+    settle();
+    EXPECT_EQ(cells_unlike(a, b), 0);
+
+    // Cancel, at (4..8, 12), answers where it is drawn.
+    both([](program& p) {
+        p.mouse_move(6, 12);
+        p.mouse_button(left_button, true);
+    });
+    ASSERT_TRUE(both_until([](const program& p) { return at(p, 1, 9).ch == U'-' && at(p, 1, 9).bg == 0; }));
+    both([](program& p) {
+        p.mouse_button(left_button, false);
+        p.mouse_move(40, 3);
+    });
+    ASSERT_TRUE(both_until([](const program& p) { return at(p, 40, 3).bg == 7; }));
+    settle();
+    EXPECT_EQ(cells_unlike(a, b), 0);
+    EXPECT_EQ(at(a, 3, 13).fg, 1) << "swatch 1 back";
+}
+
+// Shrunk while idle, then grown back: the notice, then the same picture.
+TEST_F(Resized, ShrunkWhileIdleThenGrownBack) {
+    const auto picture = a.screen.snapshot();
+    a.resize(80, 49);
+    ASSERT_TRUE(a.wait_until(
+        [&] { return a.screen.text(1, 25, 80).find("terminal too small: 80x50 needed") != std::string::npos; }, 2000));
+    EXPECT_FALSE(a.screen.cursor_visible());
+    const std::size_t mark = a.mark();
+    a.resize(80, 50);
+    expect_redrawn_whole(a, mark, picture);
+    // A click on the exit mark still ends it.
+    a.mouse_move(78, 1);
+    a.mouse_button(left_button, true);
+    const int status = a.wait_exit(3000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
