@@ -92,10 +92,10 @@ void terminal_host::present(const frame& f) {
     shown_ = true;
     out_buf_.clear();
     render_.render(f, size_, out_buf_);
-    // The way-out bytes change with the frame: no signal may come between.
-    const terminal_signals::frame_guard guard;
-    write_all(out_buf_);
+    // The way-out bytes for this frame are in place before it is written:
+    // a signal during the write (a crash one too) finds them right.
     keep_restore();
+    write_all(out_buf_);
 }
 
 std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for) {
@@ -176,10 +176,9 @@ bool terminal_host::open_mouse() {
         if (!probe::reports_mouse(term_)) render_.invalidate();
         redraw();
     }
-    const terminal_signals::frame_guard guard;
     mouse_ = present ? 1 : 0;
-    if (present) write_all(std::string(mouse_on));
     keep_restore();
+    if (present) write_all(std::string(mouse_on));
     return present;
 }
 
