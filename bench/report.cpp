@@ -160,8 +160,11 @@ std::string describe_machine() {
     const std::time_t t = std::time(nullptr);
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M UTC", std::gmtime(&t));
+    std::ifstream load("/proc/loadavg");
+    std::string one_minute;
+    load >> one_minute;
     return std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " processors (nproc), " + cpu_model() + ", Linux " +
-           u.release + ", " + when;
+           u.release + ", load average " + (one_minute.empty() ? "unknown" : one_minute) + " at the start, " + when;
 }
 
 std::string markdown(const results& r) {
@@ -169,6 +172,11 @@ std::string markdown(const results& r) {
                     (r.quick ? " (quick form: shorter windows, fewer samples)" : "") + ".\n\n";
     s += wire_table(r) + "\n" + cpu_table(r) + "\n" + timing_table(r) + "\n" + latency_table(r) + "\n" +
          startup_table(r) + "\n" + scaling_table(r);
+    std::ifstream load("/proc/loadavg");
+    std::string one_minute;
+    load >> one_minute;
+    s += "\nLoad average at the end: " + (one_minute.empty() ? std::string("unknown") : one_minute) +
+         ". The 99th percentiles of latency and of `delay` move with the machine's other load.\n";
     if (!r.live.problems.empty()) {
         s += "\n## Runs that failed\n\n";
         for (const std::string& p : r.live.problems) s += "- " + p + "\n";

@@ -4,6 +4,7 @@
 // and fewer samples, the same tables.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <string>
 
@@ -53,16 +54,21 @@ int main(int argc, char** argv) {
     r.machine = bench::describe_machine();
     r.command = o.quick ? "run_all --quick" : "run_all";
     std::fputs("bytes on the wire...\n", stderr);
-    const auto scenarios = bench::record_scenarios();
-    r.wire = bench::measure_wire(scenarios);
-    r.spin_symbols = bench::recorded_spin_symbols();
+    try {
+        r.wire = bench::measure_wire(bench::record_scenarios());
+        r.spin_symbols = bench::recorded_spin_symbols();
+    } catch (const std::exception& e) {
+        r.live.problems.push_back(std::string("bytes on the wire: ") + e.what());
+    }
     std::fputs("renderer scaling...\n", stderr);
     int one = 1;
     benchmark::Initialize(&one, argv);
     bench::register_scaling(o.quick ? 0.05 : 0.2, o.quick ? 3 : 5);
     r.scaling = bench::run_scaling();
     std::fputs("the programs in pseudo-terminals (about a minute)...\n", stderr);
-    r.live = bench::measure_live(o.programs, plan_for(o.quick));
+    bench::live_results live = bench::measure_live(o.programs, plan_for(o.quick));
+    live.problems.insert(live.problems.begin(), r.live.problems.begin(), r.live.problems.end());
+    r.live = std::move(live);
     const std::string text = bench::markdown(r);
     std::fputs(text.c_str(), stdout);
     std::ofstream(o.out) << text;

@@ -125,8 +125,11 @@ scenario stroke() {
         h.input_after_call(3, pass, pass == 1 ? term::sgr_press(0, col, row) : term::sgr_move(col, row, 0));
     }
     h.input_after_call(3, pass + 1, term::sgr_release(0, path.back().first, path.back().second));
+    // The last frame before the stroke is the drawing screen that the first
+    // pass shows; every pass after it shows one stamp.
     std::vector<kept_frame> all = run_drawing(h);
-    if (all.size() != path.size() + 1) throw std::runtime_error("the stroke did not show one frame per stamp");
+    if (all.size() < path.size() + 1) throw std::runtime_error("the stroke did not show one frame per stamp");
+    all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(path.size() + 1));
     kept_frame start = all.front();
     all.erase(all.begin());
     return {"stroke of 100 small stamps", drawing_size, {std::move(start)}, std::move(all)};
