@@ -1,0 +1,329 @@
+// The programs in the terminals people use, and without one. tmux and GNU
+// screen run for real inside the test's pseudo-terminal, with the emulator
+// as the terminal outside them, so the mouse reports come from the emulator,
+// through the multiplexer, to the program. The Linux console, a dumb
+// terminal and a terminal that answers nothing are played by the emulator
+// with the answers those give.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "e2e_checks.hpp"
+#include "e2e_program.hpp"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int left_button = 1;
+
+bool drawing_up(const program& p) { return p.screen.at(79, 48).ch == U'█' && p.screen.at(1, 46).ch == U'Ç'; }
+
+// Black painted under the mouse cursor: light grey on light grey, in
+// whatever depth the terminal was taken to have.
+bool painted_under_mouse(const program& p, int x, int y, depth d) {
+    const pc_look l = look(p.screen, x, y, 80, d);
+    return l.ch == U'█' && l.fg == 7 && l.bg == 7;
+}
+
+// Holds the left button on a canvas cell: true when the paint shows.
+bool paints(program& p, int x, int y, depth d) {
+    p.mouse_move(x, y);
+    p.mouse_button(left_button, true);
+    const bool ok = p.wait_until([&] { return painted_under_mouse(p, x, y, d); }, 2000);
+    p.mouse_button(left_button, false);
+    return ok;
+}
+
+// The drawing program found no mouse: it ends at once with status 1, asks
+// for no mouse mode, and gives the terminal back.
+void expect_no_mouse_end(program& p, bool asked) {
+    const int status = p.wait_exit(3000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(p.written().find("\x1b[?1000$p") != std::string::npos, asked) << readable(p.written());
+    EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
+    expect_modes_undone(p.written(), false);
+    expect_terminal_plain(p.screen);
+}
+
+std::optional<std::string> tool(const char* name) {
+    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"}) {
+        const std::string path = std::string(dir) + name;
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return std::nullopt;
+}
+
+// A multiplexer run in the test's terminal, the program in its one window.
+struct multiplexer {
+    std::string binary;
+    std::vector<std::string> args;
+    pty_util::environment env;
+    std::string cleanup; // a command that ends its server, whatever happened
+};
+
+std::string unique(const char* what) { return std::string("e2e-") + what + "-" + std::to_string(::getpid()); }
+
+multiplexer tmux(const std::string& path, const std::string& program_binary, bool mouse) {
+    const std::string socket = unique(mouse ? "tmux-on" : "tmux-off");
+    return {path,
+            {"-u", "-L", socket, "-f", "/dev/null", "new-session", program_binary, ";", "set", "-g", "status", "off",
+             ";", "set", "-g", "mouse", mouse ? "on" : "off"},
+            {},
+            path + " -L " + socket + " kill-server 2>/dev/null"};
+}
+
+multiplexer screen(const std::string& path, const std::string& program_binary) {
+    const std::string dir = "/tmp/" + unique("screen");
+    std::filesystem::create_directories(dir + "/sockets");
+    ::chmod((dir + "/sockets").c_str(), 0700);
+    const std::string rc = dir + "/screenrc";
+    FILE* f = std::fopen(rc.c_str(), "w");
+    if (f != nullptr) {
+        std::fputs("startup_message off\ndeflogin off\nterm screen\n", f);
+        std::fclose(f);
+    }
+    return {path,
+            {"-U", "-c", rc, "-S", unique("session"), program_binary},
+            {{"SCREENDIR", dir + "/sockets"}, {"SHELL", "/bin/sh"}},
+            "SCREENDIR=" + dir + "/sockets " + path + " -S " + unique("session") + " -X quit >/dev/null 2>&1; rm -rf " + dir};
+}
+
+std::unique_ptr<program> inside(const multiplexer& m, int rows) {
+    run_options o;
+    o.rows = rows;
+    o.args = m.args;
+    o.extra_env = m.env;
+    return std::make_unique<program>(m.binary, o);
+}
+
+// Ends the multiplexers' servers whatever the test did.
+struct ends_servers {
+    std::vector<std::string> commands;
+    ends_servers() = default;
+    ends_servers(const ends_servers&) = delete;
+    ends_servers& operator=(const ends_servers&) = delete;
+    ~ends_servers() {
+        for (const std::string& c : commands)
+            if (std::system(c.c_str()) != 0) {
+            }
+    }
+};
+
+// --- without a terminal ----------------------------------------------------------
+
+struct plain_run {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs `binary` with standard input and output as `setup` makes them in the
+// child; what it wrote to a pipe or file on standard output comes back.
+enum class wiring { null_in_pipe_out, pipe_in_tty_out, tty_in_file_out, file_in_tty_out };
+
+plain_run run_wired(const std::string& binary, wiring w) {
+    plain_run r;
+    int out[2], err[2], in[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0 || ::pipe(in) != 0) return r;
+    int m = -1, s = -1;
+    if (::openpty(&m, &s, nullptr, nullptr, nullptr) != 0) return r;
+    char file_name[] = "/tmp/e2e-stdout-XXXXXX";
+    const int file = ::mkstemp(file_name);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int stdin_fd = -1, stdout_fd = -1;
+        switch (w) {
+        case wiring::null_in_pipe_out: stdin_fd = ::open("/dev/null", O_RDONLY); stdout_fd = out[1]; break;
+        case wiring::pipe_in_tty_out: stdin_fd = in[0]; stdout_fd = s; break;
+        case wiring::tty_in_file_out: stdin_fd = s; stdout_fd = file; break;
+        case wiring::file_in_tty_out: stdin_fd = ::open("/etc/hostname", O_RDONLY); stdout_fd = s; break;
+        }
+        ::dup2(stdin_fd, STDIN_FILENO);
+        ::dup2(stdout_fd, STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::setenv("TERM", "xterm-256color", 1);
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (const int fd : {out[1], err[1], in[0], s}) ::close(fd);
+    ::waitpid(pid, &r.status, 0);
+    ::close(in[1]);
+    r.out = pty_util::read_all(out[0]);
+    r.err = pty_util::read_all(err[0]);
+    ::fcntl(m, F_SETFL, O_NONBLOCK);
+    char b[256];
+    for (ssize_t n; (n = ::read(m, b, sizeof b)) > 0;) r.out.append(b, static_cast<std::size_t>(n));
+    ::lseek(file, 0, SEEK_SET);
+    r.out += pty_util::read_all(file);
+    for (const int fd : {out[0], err[0], m, file}) ::close(fd);
+    ::unlink(file_name);
+    return r;
+}
+
+} // namespace
+
+// Standard input or output not a terminal: one line on standard error,
+// status 2, nothing on standard output, for either program and any wiring.
+TEST(NotATerminal, OneLineOnStandardErrorAndStatusTwo) {
+    const struct {
+        wiring w;
+        const char* name;
+    } wirings[] = {
+        {wiring::null_in_pipe_out, "input /dev/null, output a pipe"},
+        {wiring::pipe_in_tty_out, "input a pipe, output a terminal"},
+        {wiring::tty_in_file_out, "input a terminal, output a file"},
+        {wiring::file_in_tty_out, "input a file, output a terminal"},
+    };
+    for (const std::string& binary : {reelmatik_binary, cizim_binary})
+        for (const auto& w : wirings) {
+            SCOPED_TRACE(binary + ": " + w.name);
+            const plain_run r = run_wired(binary, w.w);
+            ASSERT_TRUE(WIFEXITED(r.status)) << r.status;
+            EXPECT_EQ(WEXITSTATUS(r.status), 2);
+            EXPECT_EQ(r.out, "");
+            ASSERT_FALSE(r.err.empty());
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_GT(r.err.size(), 10u) << r.err;
+        }
+}
+
+// TERM=dumb and no TERM at all: the drawing program does not ask (the
+// question would show as text) and ends with status 1, no mouse.
+TEST(Terminals, DumbOrUnknownTerminalHasNoMouse) {
+    for (const char* term : {"dumb", ""}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        run_options o;
+        o.rows = 50;
+        o.term = term;
+        program p(cizim_binary, o);
+        expect_no_mouse_end(p, false);
+    }
+}
+
+// The Linux console answers the device attributes but not DECRQM, and
+// reports no mouse the xterm way: the drawing program ends with status 1.
+TEST(Terminals, LinuxConsoleHasNoMouse) {
+    run_options o;
+    o.rows = 50;
+    o.term = "linux";
+    o.answer = answers::attributes;
+    program p(cizim_binary, o);
+    expect_no_mouse_end(p, true);
+}
+
+// An xterm-type terminal that answers nothing: the question runs out after
+// its short wait, the type says there is a mouse, and the drawing works.
+TEST(Terminals, AnXtermThatAnswersNothingStillHasTheMouse) {
+    run_options o;
+    o.rows = 50;
+    o.answer = answers::none;
+    program p(cizim_binary, o);
+    ASSERT_TRUE(p.wait_until([&] { return drawing_up(p); }, 3000)) << readable(p.written());
+    EXPECT_TRUE(paints(p, 30, 20, depth::palette256));
+}
+
+// tmux, with its mouse option off and on: the drawing program draws, and a
+// click made in the terminal outside tmux reaches it at the right cell.
+TEST(Terminals, CizimInTmuxSeesClicksWithTheMouseOptionOffAndOn) {
+    const auto path = tool("tmux");
+    if (!path) GTEST_SKIP() << "tmux is not installed";
+    for (const bool mouse : {false, true}) {
+        SCOPED_TRACE(mouse ? "mouse on" : "mouse off");
+        const multiplexer m = tmux(*path, cizim_binary, mouse);
+        ends_servers guard;
+        guard.commands.push_back(m.cleanup);
+        const auto p = inside(m, 50);
+        // In tmux the program sees TERM=tmux-256color: the 256-colour path.
+        ASSERT_TRUE(p->wait_until([&] { return drawing_up(*p); }, 5000)) << readable(p->written());
+        p->pump(300); // tmux applies the options after the window starts
+        EXPECT_EQ(look(p->screen, 3, 13, 80, depth::palette256).fg, 1);
+        EXPECT_TRUE(paints(*p, 30, 20, depth::palette256));
+        EXPECT_TRUE(paints(*p, 31, 21, depth::palette256));
+        p->mouse_move(78, 1);
+        p->mouse_button(left_button, true);
+        const int status = p->wait_exit(5000);
+        EXPECT_TRUE(WIFEXITED(status)) << "tmux did not end with the program: " << status;
+        EXPECT_TRUE(same_settings(p->pty->settings(), p->pty->before));
+    }
+}
+
+// GNU screen: the drawing program draws and sees clicks through it.
+TEST(Terminals, CizimInGnuScreenSeesClicks) {
+    const auto path = tool("screen");
+    if (!path) GTEST_SKIP() << "GNU screen is not installed";
+    const multiplexer m = screen(*path, cizim_binary);
+    ends_servers guard;
+        guard.commands.push_back(m.cleanup);
+    const auto p = inside(m, 50);
+    // Outside is xterm-256color, so screen gives its window TERM=screen.xterm-256color.
+    ASSERT_TRUE(p->wait_until([&] { return drawing_up(*p); }, 5000)) << readable(p->written());
+    EXPECT_EQ(look(p->screen, 3, 13, 80, depth::palette256).fg, 1);
+    EXPECT_TRUE(paints(*p, 30, 20, depth::palette256));
+    p->mouse_move(78, 1);
+    p->mouse_button(left_button, true);
+    const int status = p->wait_exit(5000);
+    EXPECT_TRUE(WIFEXITED(status)) << "screen did not end with the program: " << status;
+    EXPECT_TRUE(same_settings(p->pty->settings(), p->pty->before));
+}
+
+// The game in tmux and in GNU screen, side by side: the opening in its
+// 40-column shape, the play screen, and the goodbye after Up and Enter typed
+// during the opening.
+TEST(Terminals, ReelmatikPlaysInTmuxAndGnuScreen) {
+    std::vector<multiplexer> ms;
+    std::vector<std::string> names;
+    if (const auto t = tool("tmux")) {
+        ms.push_back(tmux(*t, reelmatik_binary, true));
+        names.push_back("tmux");
+    }
+    if (const auto s = tool("screen")) {
+        ms.push_back(screen(*s, reelmatik_binary));
+        names.push_back("GNU screen");
+    }
+    if (ms.empty()) GTEST_SKIP() << "neither tmux nor GNU screen is installed";
+    ends_servers guard;
+    std::vector<std::unique_ptr<program>> ps;
+    for (const multiplexer& m : ms) {
+        guard.commands.push_back(m.cleanup);
+        ps.push_back(inside(m, 25));
+    }
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        program& p = *ps[i];
+        ASSERT_TRUE(p.wait_until([&] { return p.screen.text(33, 10, 14) == "S   L   O   T "; }, 5000))
+            << readable(p.written());
+        p.key(VTERM_KEY_UP);
+        p.key(VTERM_KEY_ENTER);
+    }
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        program& p = *ps[i];
+        ASSERT_TRUE(p.wait_until([&] { return pc_text(p.screen, 21, 9, 1, 40) == ")"; }, 8000));
+        EXPECT_EQ(pc_text(p.screen, 18, 7, 5, 40), "TAKIM");
+        EXPECT_EQ(look(p.screen, 18, 7, 40, depth::palette256).fg, 10);
+    }
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        program& p = *ps[i];
+        ASSERT_TRUE(p.wait_until([&] { return pc_text(p.screen, 58, 10, 13) == "Byeeeeeeee..."; }, 4000));
+        EXPECT_EQ(pc_text(p.screen, 1, 1, 1), "╔");
+        EXPECT_EQ(pc_text(p.screen, 52, 8, 24), "->        ÇIKIŞ       <-");
+        const pc_look item = look(p.screen, 52, 8, 80, depth::palette256);
+        EXPECT_EQ(item.fg, 10);
+        EXPECT_EQ(item.bg, 4) << "the exit item highlighted";
+        EXPECT_EQ(look(p.screen, 20, 4, 80, depth::palette256).ch, U'☺');
+    }
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        program& p = *ps[i];
+        const int status = p.wait_exit(5000);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
+    }
+}
