@@ -1,6 +1,8 @@
 #include "terminal_host.hpp"
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -25,6 +27,11 @@ namespace {
 // terminal takes the best of these it knows and ignores the rest.
 constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// How long a look at the terminal that found nothing stands for the next
+// zero-wait looks.
+constexpr std::int64_t look_again_us = 200;
+// How long the terminal must be quiet at exit after mouse reporting stops.
+constexpr std::int64_t quiet_wait_us = 20'000;
 // How long the host waits for the terminal to answer about the mouse.
 constexpr std::int64_t answer_wait_us = 100'000;
 // The last part of a long wait, short enough for the kernel to keep it exact.
@@ -73,7 +80,19 @@ terminal_host::~terminal_host() { give_back(); }
 void terminal_host::give_back() {
     if (given_back_) return;
     given_back_ = true;
+    if (mouse_ == 1) quiet_mouse();
     terminal_signals::give_back();
+}
+
+// Reports already on their way when reporting stops (the release after the
+// click that ended the program) would reach the shell as text: switch
+// reporting off, let the terminal go quiet, and drop what came.
+void terminal_host::quiet_mouse() {
+    write_all(std::string(mouse_off));
+    std::array<std::uint8_t, 256> junk;
+    for (int i = 0; i < 10 && wait_readable(quiet_wait_us); ++i)
+        if (::read(in_, junk.data(), junk.size()) <= 0) break;
+    ::tcflush(in_, TCIFLUSH);
 }
 
 void terminal_host::present(const frame& f) {
@@ -105,7 +124,16 @@ std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeou
         early_.erase(0, n);
         return n;
     }
+    // The mouse driver looks at the terminal at every call, thousands of
+    // times in one pass of a polling loop; between two of those looks that
+    // found nothing, the terminal is asked again only after a short while.
+    if (timeout_us == 0) {
+        const std::int64_t now = now_us();
+        if (now - last_empty_look_us_ < look_again_us) return 0;
+        last_empty_look_us_ = now;
+    }
     if (!wait_readable(timeout_us)) return 0;
+    last_empty_look_us_ = 0;
     const ssize_t n = ::read(in_, buf.data(), buf.size());
     if (n > 0) return static_cast<std::size_t>(n);
     if ((n < 0 && errno == EIO) || (n == 0 && hung_up(in_))) terminal_signals::hang_up();

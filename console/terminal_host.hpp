@@ -46,6 +46,8 @@ private:
     void keep_restore();
     bool wait_readable(std::int64_t timeout_us);
 
+    void quiet_mouse();
+    std::int64_t last_empty_look_us_ = 0;
     int in_;
     int out_;
     std::string term_;
