@@ -86,7 +86,8 @@ std::size_t curses_peer::draw(const picture& p) {
 // our programs, not the renderer's: the first frame counts from the clear.
 std::size_t curses_peer::setup_bytes() const {
     const std::size_t clear = written().find("\x1b[H\x1b[2J");
-    if (clear == std::string::npos) throw std::runtime_error("the first curses refresh did not clear the screen");
+    if (clear == std::string::npos)
+        throw std::runtime_error("the first curses refresh did not clear the screen");
     return clear;
 }
 

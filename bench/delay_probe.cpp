@@ -2,7 +2,7 @@
 // COUNT1 times and `delay(100)` COUNT100 times with CLOCK_MONOTONIC, and
 // writes each overshoot in microseconds to FILE, one "ms overshoot" a line,
 // once the terminal is given back.
-#include <time.h>
+#include <ctime>
 
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     const int status = console::run_on_terminal(probe);
     std::FILE* out = std::fopen(argv[3], "w");
     if (out == nullptr) return 3;
-    for (const auto& [ms, us] : plan.overshoot_us) std::fprintf(out, "%d %lld\n", ms, static_cast<long long>(us));
+    for (const auto& [ms, us] : plan.overshoot_us)
+        std::fprintf(out, "%d %lld\n", ms, static_cast<long long>(us));
     std::fclose(out);
     return status;
 }

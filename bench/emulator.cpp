@@ -46,7 +46,8 @@ std::string emulator::differs(const picture& want, console::colour_depth depth) 
             vterm_screen_get_cell(s, VTermPos{y, x}, &got);
             const char32_t shown = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
             if (shown != cp857::glyph(c.ch)) return where(x + 1, y + 1, "another glyph");
-            if (!same_colour(got.bg, c.attr >> 4 & 7, depth)) return where(x + 1, y + 1, "another background");
+            if (!same_colour(got.bg, c.attr >> 4 & 7, depth))
+                return where(x + 1, y + 1, "another background");
             if (!blank(c.ch) && !same_colour(got.fg, c.attr & 15, depth))
                 return where(x + 1, y + 1, "another foreground");
         }

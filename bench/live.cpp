@@ -23,7 +23,7 @@ namespace bench {
 
 namespace {
 
-constexpr std::string_view clear_screen = "\x1b[2J"; // opens every full frame of the renderer
+constexpr std::string_view clear_screen = "\x1b[2J";      // opens every full frame of the renderer
 constexpr std::string_view frame_corner = "\xE2\x95\x94"; // '╔': the play screen, not the opening
 constexpr std::string_view down = "\x1b[B";
 constexpr std::int64_t second = 1'000'000;
@@ -126,10 +126,11 @@ spin_timing spin(pty_child& c) {
     }
     need(outcome != std::string::npos, "the spin showed no outcome");
     const auto symbols = spun(second_at_enter, writes_between(c, from, outcome + 1));
-    const std::string names = std::to_string(symbols[0]) + "," + std::to_string(symbols[1]) + "," +
-                              std::to_string(symbols[2]);
+    const std::string names =
+        std::to_string(symbols[0]) + "," + std::to_string(symbols[1]) + "," + std::to_string(symbols[2]);
     need(c.wait_quiet(300 * ms, 5 * second), "the spin did not settle");
-    return {static_cast<double>(c.arrival(outcome) - enter) / ms, static_cast<double>(spin_waits(symbols)), names};
+    return {static_cast<double>(c.arrival(outcome) - enter) / ms, static_cast<double>(spin_waits(symbols)),
+            names};
 }
 
 void help_page(pty_child& c) {
@@ -184,7 +185,7 @@ struct job_result {
 
 using job = std::function<job_result(const programs&, std::int64_t)>;
 
-job game_job(std::string name, std::function<void(game_run&, job_result&)> to_state) {
+job game_job(const std::string& name, const std::function<void(game_run&, job_result&)>& to_state) {
     return [name, to_state](const programs& p, std::int64_t window) {
         game_run g = start_game(p);
         reach_menu(g);
@@ -197,7 +198,7 @@ job game_job(std::string name, std::function<void(game_run&, job_result&)> to_st
     };
 }
 
-job drawing_job(std::string name, bool held) {
+job drawing_job(const std::string& name, bool held) {
     return [name, held](const programs& p, std::int64_t window) {
         auto c = start_drawing(p);
         need(c->wait_quiet(300 * ms, 5 * second), "the drawing screen did not settle");
@@ -215,7 +216,8 @@ job drawing_job(std::string name, bool held) {
 std::vector<job> waiting_jobs() {
     return {
         game_job("game: menu wait", [](game_run&, job_result&) {}),
-        game_job("game: wait after a spin", [](game_run& g, job_result& r) { r.spins.push_back(spin(*g.child)); }),
+        game_job("game: wait after a spin",
+                 [](game_run& g, job_result& r) { r.spins.push_back(spin(*g.child)); }),
         game_job("game: help page", [](game_run& g, job_result&) { help_page(*g.child); }),
         drawing_job("drawing: no button held", false),
         drawing_job("drawing: left button held still", true),
@@ -223,7 +225,8 @@ std::vector<job> waiting_jobs() {
 }
 
 void add_cpu(live_results& out, const job_result& r) {
-    auto it = std::find_if(out.cpu.begin(), out.cpu.end(), [&](const cpu_state& s) { return s.name == r.state; });
+    auto it =
+        std::find_if(out.cpu.begin(), out.cpu.end(), [&](const cpu_state& s) { return s.name == r.state; });
     if (it == out.cpu.end()) it = out.cpu.insert(out.cpu.end(), cpu_state{r.state, {}});
     it->shares.push_back(r.cpu.share);
     if (r.opening_ms >= 0) out.opening_ms.push_back(r.opening_ms);
@@ -257,8 +260,8 @@ void measure_delay(const programs& p, const live_plan& plan, live_results& out) 
     const int fd = mkstemp(path);
     need(fd >= 0, "no file for the delay probe");
     close(fd);
-    pty_child c(p.delay_probe, {std::to_string(plan.delay1_count), std::to_string(plan.delay100_count), path}, 80,
-                25);
+    pty_child c(p.delay_probe, {std::to_string(plan.delay1_count), std::to_string(plan.delay100_count), path},
+                80, 25);
     const std::int64_t expected = (plan.delay1_count + 100LL * plan.delay100_count) * ms;
     need(c.wait_exit(expected * 2 + 10 * second), "the delay probe did not finish");
     std::FILE* f = std::fopen(path, "r");

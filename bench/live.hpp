@@ -14,7 +14,7 @@ struct programs {
 };
 
 struct live_plan {
-    int repeats = 3;                    // runs of each waiting state, and spins
+    int repeats = 3;                     // runs of each waiting state, and spins
     std::int64_t window_us = 10'000'000; // how long each waiting state is measured
     int latency_samples = 200;
     int startup_runs = 20;
@@ -40,7 +40,7 @@ struct live_results {
     std::vector<double> delay1_over_us, delay100_over_us;
     std::vector<double> press_us, key_us;
     std::vector<double> startup_game_us, startup_drawing_us;
-    std::vector<double> startup_drawing_answered_us; // on a terminal that answers the mouse question
+    std::vector<double> startup_drawing_answered_us;  // on a terminal that answers the mouse question
     long maxrss_game_kib = 0, maxrss_drawing_kib = 0; // peak resident memory (VmHWM)
     std::vector<std::string> problems;
 };

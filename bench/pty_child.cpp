@@ -2,10 +2,10 @@
 // time it calls exec into a pipe, so start-up counts from the exec itself.
 #include "pty_child.hpp"
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,8 +171,7 @@ rusage pty_child::finish() {
     if (reaped_) return ru;
     kill(pid_, SIGKILL);
     int status = 0;
-    while (wait4(pid_, &status, 0, &ru) < 0 && errno == EINTR) {
-    }
+    while (wait4(pid_, &status, 0, &ru) < 0 && errno == EINTR) {}
     reaped_ = true;
     return ru;
 }

@@ -41,14 +41,15 @@ void flush(benchmark::State& state, int cols, int rows, int changed) {
     r.render(fa, size, out);
     std::size_t bytes = 0;
     bool to_b = true;
-    for (auto _ : state) {
+    for (auto _ : state) { // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
         out.clear();
         r.render(to_b ? fb : fa, size, out);
         bytes += out.size();
         to_b = !to_b;
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    state.counters["bytes"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
     state.counters["changed"] = changed;
 }
 
@@ -97,9 +98,9 @@ void register_scaling(double min_time_s, int repetitions) {
             const std::string name = "flush/" + std::to_string(cols) + "x" + std::to_string(rows) + "/" +
                                      (changed == cols * rows ? std::string("all") : std::to_string(changed));
             names()[name] = {cols, rows, changed};
-            benchmark::RegisterBenchmark(name.c_str(), [cols = cols, rows = rows, changed](benchmark::State& s) {
-                flush(s, cols, rows, changed);
-            })
+            benchmark::RegisterBenchmark(
+                name.c_str(),
+                [cols = cols, rows = rows, changed](benchmark::State& s) { flush(s, cols, rows, changed); })
                 ->MinTime(min_time_s)
                 ->Repetitions(repetitions)
                 ->ReportAggregatesOnly(true)

@@ -8,7 +8,7 @@ namespace bench {
 
 struct scaling_row {
     int cols, rows, changed;
-    double ns_per_flush;    // median over the repetitions
+    double ns_per_flush; // median over the repetitions
     double bytes_per_flush;
 };
 

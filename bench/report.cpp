@@ -29,22 +29,24 @@ std::string cpu_model() {
 }
 
 std::string wire_table(const results& r) {
-    std::string s = "## Bytes on the wire\n\n"
-                    "Frames recorded on the headless host from the programs' own code; ours drawn by "
-                    "`console::renderer`, the peer by ncurses " NCURSES_VERSION_TEXT
-                    " (`newterm`, TERM=xterm-256color, nearest 256 colours, one refresh per frame; its terminal "
-                    "set-up before the first clear not counted). Every frame of all three is read back by an "
-                    "emulated terminal (libvterm) and compared with the recorded picture: the counts are of the "
-                    "same pictures. Target: ours at most 0.8 of ncurses at 256 colours, at most 20 bytes for one "
-                    "changed cell.\n\n"
-                    "| Scenario | Frames | Ours, 256 colours | Ours, 24-bit | ncurses, 256 colours | Ours / ncurses | Target met | Same pictures |\n"
-                    "|---|---:|---:|---:|---:|---:|---|---|\n";
+    std::string s =
+        "## Bytes on the wire\n\n"
+        "Frames recorded on the headless host from the programs' own code; ours drawn by "
+        "`console::renderer`, the peer by ncurses " NCURSES_VERSION_TEXT
+        " (`newterm`, TERM=xterm-256color, nearest 256 colours, one refresh per frame; its terminal "
+        "set-up before the first clear not counted). Every frame of all three is read back by an "
+        "emulated terminal (libvterm) and compared with the recorded picture: the counts are of the "
+        "same pictures. Target: ours at most 0.8 of ncurses at 256 colours, at most 20 bytes for one "
+        "changed cell.\n\n"
+        "| Scenario | Frames | Ours, 256 colours | Ours, 24-bit | ncurses, 256 colours | Ours / ncurses | "
+        "Target met | Same pictures |\n"
+        "|---|---:|---:|---:|---:|---:|---|---|\n";
     for (const wire_row& w : r.wire) {
         const bool one = w.scenario == "one changed cell";
         const bool ok = one ? w.ours_256 <= 20 : w.ratio() <= 0.8;
-        s += "| " + w.scenario + " | " + std::to_string(w.frames) + " | " + std::to_string(w.ours_256) + " | " +
-             std::to_string(w.ours_24bit) + " | " + std::to_string(w.curses_256) + " | " + fmt("%.2f", w.ratio()) +
-             " | " + yes(ok) + (one ? " (<= 20 B)" : "") + " | " +
+        s += "| " + w.scenario + " | " + std::to_string(w.frames) + " | " + std::to_string(w.ours_256) +
+             " | " + std::to_string(w.ours_24bit) + " | " + std::to_string(w.curses_256) + " | " +
+             fmt("%.2f", w.ratio()) + " | " + yes(ok) + (one ? " (<= 20 B)" : "") + " | " +
              (w.mismatch.empty() ? std::string("yes") : "**no**: " + w.mismatch) + " |\n";
     }
     s += "\nThe recorded spin drew the symbols " + r.spin_symbols + ".\n";
@@ -67,13 +69,14 @@ std::string cpu_table(const results& r) {
 
 std::string timing_table(const results& r) {
     const live_results& l = r.live;
-    std::string s = "## Timing\n\n| Sequence | Waits | Wall time (median) | Over the waits | Runs | Target met |\n"
-                    "|---|---:|---:|---:|---:|---|\n";
+    std::string s =
+        "## Timing\n\n| Sequence | Waits | Wall time (median) | Over the waits | Runs | Target met |\n"
+        "|---|---:|---:|---:|---:|---|\n";
     if (!l.opening_ms.empty()) {
         const double wall = median(l.opening_ms);
         const double over = (wall - 6719.0) / 6719.0 * 100;
-        s += "| opening sequence (first frame to the play screen) | 6719 ms | " + fmt("%.1f ms", wall) + " | " +
-             fmt("%+.2f %%", over) + " | " + std::to_string(l.opening_ms.size()) + " | " +
+        s += "| opening sequence (first frame to the play screen) | 6719 ms | " + fmt("%.1f ms", wall) +
+             " | " + fmt("%+.2f %%", over) + " | " + std::to_string(l.opening_ms.size()) + " | " +
              yes(over <= 1.0 && over >= -1.0) + " (within 1 %) |\n";
     }
     std::vector<double> spin_over;
@@ -81,7 +84,8 @@ std::string timing_table(const results& r) {
     if (!l.spins.empty()) {
         const double over = median(spin_over);
         std::string which;
-        for (const spin_timing& t : l.spins) which += (which.empty() ? "" : "; ") + t.symbols + fmt(" %.0f ms", t.waits_ms);
+        for (const spin_timing& t : l.spins)
+            which += (which.empty() ? "" : "; ") + t.symbols + fmt(" %.0f ms", t.waits_ms);
         s += "| one spin (Enter to the outcome; symbols " + which + ") | per spin | " +
              fmt("%.1f ms over", median([&] {
                      std::vector<double> d;
@@ -91,38 +95,44 @@ std::string timing_table(const results& r) {
              " | " + fmt("%+.2f %%", over) + " | " + std::to_string(l.spins.size()) + " | " +
              yes(over <= 1.0 && over >= -1.0) + " (within 1 %) |\n";
     }
-    s += "\n| delay | Overshoot, median | 99th percentile | Samples | Target met |\n|---|---:|---:|---:|---|\n";
-    for (const auto& [name, v] : {std::pair{"delay(1)", &l.delay1_over_us}, std::pair{"delay(100)", &l.delay100_over_us}}) {
+    s += "\n| delay | Overshoot, median | 99th percentile | Samples | Target met "
+         "|\n|---|---:|---:|---:|---|\n";
+    for (const auto& [name, v] :
+         {std::pair{"delay(1)", &l.delay1_over_us}, std::pair{"delay(100)", &l.delay100_over_us}}) {
         if (v->empty()) continue;
         const double m = median(*v);
-        s += std::string("| ") + name + " | " + fmt("%.3f ms", m / 1000) + " | " + fmt("%.3f ms", percentile(*v, 0.99) / 1000) +
-             " | " + std::to_string(v->size()) + " | " + yes(m < 200) + " (median < 0.2 ms) |\n";
+        s += std::string("| ") + name + " | " + fmt("%.3f ms", m / 1000) + " | " +
+             fmt("%.3f ms", percentile(*v, 0.99) / 1000) + " | " + std::to_string(v->size()) + " | " +
+             yes(m < 200) + " (median < 0.2 ms) |\n";
     }
     return s;
 }
 
 std::string latency_table(const results& r) {
     const live_results& l = r.live;
-    std::string s = "## Latency\n\nFrom the input written to the terminal to the first byte of the answer read "
-                    "back. Target: median under 1 ms, 99th percentile under 5 ms.\n\n"
-                    "| Path | Median | 99th percentile | Samples | Target met |\n|---|---:|---:|---:|---|\n";
-    for (const auto& [name, v] : {std::pair{"drawing: SGR press on the canvas to the stamp", &l.press_us},
-                                  std::pair{"game: Down in the menu to the highlight's repaint", &l.key_us}}) {
+    std::string s =
+        "## Latency\n\nFrom the input written to the terminal to the first byte of the answer read "
+        "back. Target: median under 1 ms, 99th percentile under 5 ms.\n\n"
+        "| Path | Median | 99th percentile | Samples | Target met |\n|---|---:|---:|---:|---|\n";
+    for (const auto& [name, v] :
+         {std::pair{"drawing: SGR press on the canvas to the stamp", &l.press_us},
+          std::pair{"game: Down in the menu to the highlight's repaint", &l.key_us}}) {
         if (v->empty()) continue;
         const double m = median(*v), p = percentile(*v, 0.99);
-        s += std::string("| ") + name + " | " + fmt("%.3f ms", m / 1000) + " | " + fmt("%.3f ms", p / 1000) + " | " +
-             std::to_string(v->size()) + " | " + yes(m < 1000 && p < 5000) + " |\n";
+        s += std::string("| ") + name + " | " + fmt("%.3f ms", m / 1000) + " | " + fmt("%.3f ms", p / 1000) +
+             " | " + std::to_string(v->size()) + " | " + yes(m < 1000 && p < 5000) + " |\n";
     }
     return s;
 }
 
 std::string startup_table(const results& r) {
     const live_results& l = r.live;
-    std::string s = "## Start-up and memory\n\nExec to the first byte of the first frame; peak resident memory "
-                    "over all runs of the program (VmHWM: ru_maxrss of a forked child also counts the bench's own "
-                    "pages before the exec). Targets: under 10 ms, under 4 MiB.\n\n"
-                    "| Program | Start-up, median | 99th percentile | Runs | Peak memory | Target met |\n"
-                    "|---|---:|---:|---:|---:|---|\n";
+    std::string s =
+        "## Start-up and memory\n\nExec to the first byte of the first frame; peak resident memory "
+        "over all runs of the program (VmHWM: ru_maxrss of a forked child also counts the bench's own "
+        "pages before the exec). Targets: under 10 ms, under 4 MiB.\n\n"
+        "| Program | Start-up, median | 99th percentile | Runs | Peak memory | Target met |\n"
+        "|---|---:|---:|---:|---:|---|\n";
     for (const auto& [name, v, rss] :
          {std::tuple{"reelmatik", &l.startup_game_us, l.maxrss_game_kib},
           std::tuple{"cizim, terminal answers nothing", &l.startup_drawing_us, l.maxrss_drawing_kib},
@@ -130,22 +140,26 @@ std::string startup_table(const results& r) {
                      l.maxrss_drawing_kib}}) {
         if (v->empty()) continue;
         const double m = median(*v);
-        s += std::string("| ") + name + " | " + fmt("%.2f ms", m / 1000) + " | " + fmt("%.2f ms", percentile(*v, 0.99) / 1000) +
-             " | " + std::to_string(v->size()) + " | " + fmt("%.2f MiB", static_cast<double>(rss) / 1024) + " | " +
-             yes(m < 10'000 && rss < 4096) + " |\n";
+        s += std::string("| ") + name + " | " + fmt("%.2f ms", m / 1000) + " | " +
+             fmt("%.2f ms", percentile(*v, 0.99) / 1000) + " | " + std::to_string(v->size()) + " | " +
+             fmt("%.2f MiB", static_cast<double>(rss) / 1024) + " | " + yes(m < 10'000 && rss < 4096) +
+             " |\n";
     }
     return s;
 }
 
 std::string scaling_table(const results& r) {
-    std::string s = "## Renderer scaling\n\nGoogle Benchmark, one flush of `console::renderer` at 256 colours "
-                    "with that many cells changed, spread evenly (median of the repetitions).\n\n"
-                    "| Screen | Changed cells | Bytes per flush | Time per flush | Bytes per changed cell | Time per changed cell |\n"
-                    "|---|---:|---:|---:|---:|---:|\n";
+    std::string s =
+        "## Renderer scaling\n\nGoogle Benchmark, one flush of `console::renderer` at 256 colours "
+        "with that many cells changed, spread evenly (median of the repetitions).\n\n"
+        "| Screen | Changed cells | Bytes per flush | Time per flush | Bytes per changed cell | Time per "
+        "changed cell |\n"
+        "|---|---:|---:|---:|---:|---:|\n";
     for (const scaling_row& x : r.scaling) {
         const double per = x.changed == 0 ? 0 : 1.0 / x.changed;
-        s += "| " + std::to_string(x.cols) + "x" + std::to_string(x.rows) + " | " + std::to_string(x.changed) + " | " +
-             fmt("%.0f", x.bytes_per_flush) + " | " + fmt("%.2f us", x.ns_per_flush / 1000) + " | " +
+        s += "| " + std::to_string(x.cols) + "x" + std::to_string(x.rows) + " | " +
+             std::to_string(x.changed) + " | " + fmt("%.0f", x.bytes_per_flush) + " | " +
+             fmt("%.2f us", x.ns_per_flush / 1000) + " | " +
              (x.changed == 0 ? std::string("-") : fmt("%.1f", x.bytes_per_flush * per)) + " | " +
              (x.changed == 0 ? std::string("-") : fmt("%.1f ns", x.ns_per_flush * per)) + " |\n";
     }
@@ -163,8 +177,9 @@ std::string describe_machine() {
     std::ifstream load("/proc/loadavg");
     std::string one_minute;
     load >> one_minute;
-    return std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " processors (nproc), " + cpu_model() + ", Linux " +
-           u.release + ", load average " + (one_minute.empty() ? "unknown" : one_minute) + " at the start, " + when;
+    return std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " processors (nproc), " + cpu_model() +
+           ", Linux " + u.release + ", load average " + (one_minute.empty() ? "unknown" : one_minute) +
+           " at the start, " + when;
 }
 
 std::string markdown(const results& r) {

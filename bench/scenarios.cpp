@@ -55,6 +55,7 @@ std::pair<kept_frame, std::vector<kept_frame>> game_step(std::vector<key_step> k
 
 std::vector<key_step> downs(int n) {
     std::vector<key_step> keys;
+    keys.reserve(static_cast<std::size_t>(n) + 1);
     for (int i = 0; i < n; ++i) keys.push_back({after_opening_ms + 10 * i, term::down});
     return keys;
 }

@@ -25,12 +25,15 @@ console::frame frame_of(const kept_frame& k) {
 
 picture picture_of(const kept_frame& k) {
     picture p{k.cols, k.rows, k.cells};
-    if (k.mouse_visible) p.cells[static_cast<std::size_t>((k.mouse_y - 1) * k.cols + (k.mouse_x - 1))].attr ^= mouse_cursor_mask;
+    if (k.mouse_visible)
+        p.cells[static_cast<std::size_t>((k.mouse_y - 1) * k.cols + (k.mouse_x - 1))].attr ^=
+            mouse_cursor_mask;
     return p;
 }
 
 // Every frame is checked on the emulated terminal as it is drawn, set-up included.
-void check(emulator& term, const kept_frame& k, console::colour_depth depth, std::size_t index, std::string& mismatch) {
+void check(emulator& term, const kept_frame& k, console::colour_depth depth, std::size_t index,
+           std::string& mismatch) {
     if (!mismatch.empty()) return;
     const std::string d = term.differs(picture_of(k), depth);
     if (!d.empty()) mismatch = "frame " + std::to_string(index + 1) + ": " + d;

@@ -19,7 +19,9 @@ struct wire_row {
     // Empty when, on an emulated terminal, every frame of all three showed
     // the recorded picture; else which drawer first differed, and where.
     std::string mismatch;
-    double ratio() const { return curses_256 == 0 ? 0 : static_cast<double>(ours_256) / static_cast<double>(curses_256); }
+    double ratio() const {
+        return curses_256 == 0 ? 0 : static_cast<double>(ours_256) / static_cast<double>(curses_256);
+    }
 };
 
 std::vector<wire_row> measure_wire(const std::vector<scenario>& scenarios);
