@@ -1,7 +1,7 @@
 // Every way out gives the terminal back, for both programs, each in its own
 // pseudo-terminal with the emulator as its terminal: the normal end, Ctrl-C
 // typed, SIGTERM, SIGHUP, SIGQUIT and SIGSEGV sent from outside, the
-// terminal hanging up, and a stop with SIGTSTP followed by SIGCONT, after
+// terminal hanging up, and a stop (SIGTSTP sent, or Ctrl-Z typed) followed by SIGCONT, after
 // which the program goes on and its screen is drawn again. Checked from the
 // outside: the terminal's own settings before and after, the bytes written
 // last, and the emulator's modes and picture. The ways run side by side, so
@@ -73,7 +73,7 @@ void drawing_end(program& p) {
 const subject game{reelmatik_binary, 25, false, game_title_up, game_animates, game_name_rises, game_goes_on, game_end};
 const subject drawing{cizim_binary, 50, true, drawing_up, {}, {}, drawing_goes_on, drawing_end};
 
-enum class way { normal, ctrl_c, sigterm, sighup, sigquit, sigsegv, hangup, stop_and_continue };
+enum class way { normal, ctrl_c, sigterm, sighup, sigquit, sigsegv, hangup, stop_and_continue, ctrl_z_and_continue };
 
 struct way_out {
     way w;
@@ -90,7 +90,10 @@ constexpr way_out ways[] = {
     {way::sigsegv, "SIGSEGV from outside", SIGSEGV},
     {way::hangup, "the terminal hangs up", SIGHUP},
     {way::stop_and_continue, "SIGTSTP, then SIGCONT, then SIGTERM", SIGTERM},
+    {way::ctrl_z_and_continue, "Ctrl-Z, then SIGCONT, then SIGTERM", SIGTERM},
 };
+
+bool goes_on_after_a_stop(way w) { return w == way::stop_and_continue || w == way::ctrl_z_and_continue; }
 
 bool stopped(pid_t p) {
     std::ifstream f("/proc/" + std::to_string(p) + "/stat");
@@ -110,12 +113,20 @@ void expect_status(int status, int sig) {
     }
 }
 
+// The game's title, "S L O T" from PC column 17 of row 10, in a snapshot.
+bool title_in(const std::vector<shown_cell>& picture) {
+    std::string t;
+    for (int col = 33; col <= 45; col += 2) emulator::append_utf8(t, picture[static_cast<std::size_t>(9 * 80 + col - 1)].ch);
+    return t == "S L O T";
+}
+
 // The stop gives the terminal back; the continue takes it again, draws the
 // screen whole, and the program goes on; `picture` becomes what it shows then.
-void stop_and_continue(const subject& s, program& p, std::vector<shown_cell>& picture) {
+void stop_and_continue(const subject& s, program& p, std::vector<shown_cell>& picture, bool typed) {
     const pid_t job = p.pty->foreground();
     ASSERT_GT(job, 0);
-    p.signal_job(SIGTSTP);
+    if (typed) p.type_raw("\x1a");
+    else p.signal_job(SIGTSTP);
     ASSERT_TRUE(p.wait_until([&] { return stopped(job); }, 3000)) << "not stopped";
     p.pump(50);
     EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before)) << "settings while stopped";
@@ -123,8 +134,9 @@ void stop_and_continue(const subject& s, program& p, std::vector<shown_cell>& pi
     expect_terminal_plain(p.screen);
     const std::size_t mark = p.mark();
     p.signal_job(SIGCONT);
-    expect_redrawn_whole(p, mark, picture, s.moving);
-    if (!s.mouse) {
+    // The stop held the animation, but it moves on at once after the continue.
+    expect_redrawn_whole(p, mark, picture, s.going_on);
+    if (!s.mouse && title_in(picture)) {
         EXPECT_EQ(pc_text(p.screen, 17, 10, 7, 40), "S L O T");
     }
     EXPECT_TRUE(raw(p.pty->settings())) << "raw again after the continue";
@@ -150,7 +162,8 @@ void take_way(const subject& s, const way_out& w, program& p, std::vector<shown_
         ::close(p.pty->master);
         p.pty->master = -1;
         break;
-    case way::stop_and_continue: stop_and_continue(s, p, picture); break;
+    case way::stop_and_continue: stop_and_continue(s, p, picture, false); break;
+    case way::ctrl_z_and_continue: stop_and_continue(s, p, picture, true); break;
     }
 }
 
@@ -159,7 +172,7 @@ void every_way_out(const subject& s) {
     for (const way_out& w : ways) {
         run_options o;
         o.rows = s.rows;
-        o.as_job = w.w == way::stop_and_continue;
+        o.as_job = goes_on_after_a_stop(w.w);
         ps.push_back(std::make_unique<program>(s.binary, o));
     }
     std::vector<std::vector<shown_cell>> pictures(ps.size());
@@ -191,7 +204,7 @@ void every_way_out(const subject& s) {
         }
         // The prompt's new line below the picture on the last row moved it up
         // by one; the drawing program's mouse cursor cell may differ.
-        const bool went_on = ways[i].w == way::stop_and_continue;
+        const bool went_on = goes_on_after_a_stop(ways[i].w);
         EXPECT_LE(cells_changed(pictures[i], p.screen, 1, went_on ? s.going_on : s.moving), s.mouse ? 2 : 0);
         if (!s.mouse && !went_on) {
             EXPECT_EQ(pc_text(p.screen, 17, 9, 7, 40), "S L O T");
