@@ -86,7 +86,11 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     std::array<std::uint8_t, 4096> buf;
     const std::size_t n = out.read(buf, timeout_us, why);
     const std::int64_t now = out.now_us();
-    for (std::size_t i = 0; i < n; ++i) input.feed(buf[i]);
+    // The decoder's queue is small; it is emptied after every byte.
+    for (std::size_t i = 0; i < n; ++i) {
+        input.feed(buf[i]);
+        take_events();
+    }
     if (n > 0) last_byte_us = now;
     else if (input.pending() && now - last_byte_us >= decoder::escape_timeout_us) input.timeout();
     take_events();
