@@ -163,6 +163,17 @@ std::string scaling_table(const results& r) {
              (x.changed == 0 ? std::string("-") : fmt("%.1f", x.bytes_per_flush * per)) + " | " +
              (x.changed == 0 ? std::string("-") : fmt("%.1f ns", x.ns_per_flush * per)) + " |\n";
     }
+    std::string idle;
+    for (const scaling_row& x : r.scaling)
+        if (x.changed == 0)
+            idle += (idle.empty() ? "" : ", ") + fmt("%.2f us", x.ns_per_flush / 1000) + " at " +
+                    std::to_string(x.cols) + "x" + std::to_string(x.rows) + " (" +
+                    fmt("%.1f ns", x.ns_per_flush / (x.cols * x.rows)) + " a cell)";
+    if (!idle.empty())
+        s += "\nThe bytes grow with the changed cells alone (none for no change). The time has a part that "
+             "grows with the screen, the compare pass over every cell that a flush with nothing changed "
+             "costs: " +
+             idle + ".\n";
     return s;
 }
 
