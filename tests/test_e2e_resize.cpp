@@ -137,6 +137,11 @@ TEST_F(Resized, ShrunkWhileTheMenuBuildsThenGrownBack) {
     ASSERT_TRUE(both_until(menu_open));
     settle();
     EXPECT_EQ(cells_unlike(a, b), 0);
+    // With the menu open, a resize that keeps the size: drawn whole again.
+    const auto open = a.screen.snapshot();
+    const std::size_t again = a.mark();
+    a.signal(SIGWINCH);
+    expect_redrawn_whole(a, again, open);
 
     // Cancel, at (4..8, 12), answers where it is drawn.
     both([](program& p) {
