@@ -68,7 +68,8 @@ inline void expect_modes_undone(const std::string& all, bool mouse_was_on) {
     const std::size_t hidden = all.rfind("\x1b[?25l");
     EXPECT_TRUE(hidden == std::string::npos || shown > hidden) << readable(all);
     // No colour is set after the reset.
-    for (std::size_t at = all.find("\x1b[", reset + 1); at != std::string::npos; at = all.find("\x1b[", at + 1)) {
+    for (std::size_t at = all.find("\x1b[", reset + 1); at != std::string::npos;
+         at = all.find("\x1b[", at + 1)) {
         std::size_t j = at + 2;
         while (j < all.size() && ((all[j] >= '0' && all[j] <= '9') || all[j] == ';' || all[j] == '?')) ++j;
         EXPECT_FALSE(j < all.size() && all[j] == 'm' && all.compare(at, 4, "\x1b[0m") != 0)
@@ -113,7 +114,8 @@ namespace e2e {
 // whole, but for the cells of an animation.
 inline void expect_redrawn_whole(program& p, std::size_t mark, const std::vector<shown_cell>& before,
                                  const cell_filter& moving = {}) {
-    ASSERT_TRUE(p.wait_for_bytes("\x1b[2J", mark, 3000)) << "no full redraw: " << readable(p.written_since(mark));
+    ASSERT_TRUE(p.wait_for_bytes("\x1b[2J", mark, 3000))
+        << "no full redraw: " << readable(p.written_since(mark));
     p.pump(60);
     EXPECT_EQ(cells_changed(before, p.screen, 0, moving), 0);
 }

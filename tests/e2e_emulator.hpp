@@ -25,7 +25,7 @@ struct shown_cell {
     char32_t ch = U' '; // 0 in the emulator (never written) reads as a blank
     rgb fg, bg;
     bool fg_default = true, bg_default = true;
-    int fg_index = -1, bg_index = -1; // the palette index, where the colour came as one
+    int fg_index = -1, bg_index = -1;          // the palette index, where the colour came as one
     bool fg_direct = false, bg_direct = false; // the colour came as 24-bit RGB
     bool blink = false;
     friend bool operator==(const shown_cell&, const shown_cell&) = default;
@@ -39,7 +39,8 @@ public:
         vterm_output_set_callback(vt_, &emulator::on_output, this);
         screen_ = vterm_obtain_screen(vt_);
         static const VTermScreenCallbacks callbacks = {
-            nullptr, nullptr, nullptr, &emulator::on_prop, &emulator::on_bell, nullptr, &emulator::on_push, nullptr,
+            nullptr, nullptr, nullptr, &emulator::on_prop, &emulator::on_bell, nullptr, &emulator::on_push,
+            nullptr,
         };
         vterm_screen_set_callbacks(screen_, &callbacks, this);
         vterm_screen_reset(screen_, 1);
@@ -98,8 +99,8 @@ public:
         vterm_state_get_penattr(st, VTERM_ATTR_BLINK, &blink);
         vterm_state_get_penattr(st, VTERM_ATTR_REVERSE, &reverse);
         vterm_state_get_penattr(st, VTERM_ATTR_BOLD, &bold);
-        return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color) && !blink.boolean &&
-               !reverse.boolean && !bold.boolean;
+        return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color) &&
+               !blink.boolean && !reverse.boolean && !bold.boolean;
     }
     // The cursor's 1-based column and row.
     std::pair<int, int> cursor() const {

@@ -29,9 +29,9 @@ inline const std::string cizim_binary = E2E_CIZIM_BINARY;
 
 // How the terminal answers the program's questions.
 enum class answers {
-    emulator,      // as libvterm does, which answers like xterm (DECRQM and the device attributes)
-    attributes,    // the device attributes only, as the Linux console does
-    none,          // nothing: the program's wait runs out
+    emulator,   // as libvterm does, which answers like xterm (DECRQM and the device attributes)
+    attributes, // the device attributes only, as the Linux console does
+    none,       // nothing: the program's wait runs out
 };
 
 struct run_options {
@@ -40,7 +40,7 @@ struct run_options {
     std::string term = "xterm-256color";
     std::optional<std::string> colorterm; // unset unless given
     answers answer = answers::emulator;
-    bool as_job = false; // in its own process group under a shell-like leader (for stops)
+    bool as_job = false;           // in its own process group under a shell-like leader (for stops)
     std::vector<std::string> args; // after the program's name
     pty_util::environment extra_env;
 };
@@ -60,8 +60,11 @@ public:
         po.cols = options_.cols;
         po.rows = options_.rows;
         po.as_job = options_.as_job;
-        po.env = {{"TERM", options_.term}, {"COLORTERM", options_.colorterm}, {"TMUX", std::nullopt},
-                  {"STY", std::nullopt},   {"TERM_PROGRAM", std::nullopt}};
+        po.env = {{"TERM", options_.term},
+                  {"COLORTERM", options_.colorterm},
+                  {"TMUX", std::nullopt},
+                  {"STY", std::nullopt},
+                  {"TERM_PROGRAM", std::nullopt}};
         for (const auto& e : options_.extra_env) po.env.push_back(e);
         std::vector<std::string> argv{path};
         argv.insert(argv.end(), options_.args.begin(), options_.args.end());
@@ -95,7 +98,8 @@ public:
         do {
             std::vector<pollfd> fds;
             for (program* p : running()) fds.push_back({p->pty->master, POLLIN, 0});
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - pty_util::clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - pty_util::clock::now());
             ::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long>(left.count(), 0, 10)));
             for (program* p : running()) p->take();
         } while (pty_util::clock::now() < end);
@@ -114,8 +118,9 @@ public:
     }
     // Reads until `needle` has been written after `from`.
     bool wait_for_bytes(std::string_view needle, std::size_t from, int timeout_ms = 5000) {
-        return wait_until([&] { return pty->out.find(needle, std::min(from, pty->out.size())) != std::string::npos; },
-                          timeout_ms);
+        return wait_until(
+            [&] { return pty->out.find(needle, std::min(from, pty->out.size())) != std::string::npos; },
+            timeout_ms);
     }
 
     // Input as the emulator encodes it.
@@ -161,7 +166,8 @@ public:
 private:
     void take() {
         char b[8192];
-        for (ssize_t n; (n = ::read(pty->master, b, sizeof b)) > 0;) pty->out.append(b, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(pty->master, b, sizeof b)) > 0;)
+            pty->out.append(b, static_cast<std::size_t>(n));
         feed_new();
     }
     void feed_new() {
@@ -175,14 +181,11 @@ private:
         std::string r;
         r.swap(screen.replies);
         switch (options_.answer) {
-        case answers::emulator:
-            pty->type(r);
-            break;
+        case answers::emulator: pty->type(r); break;
         case answers::attributes:
             if (fresh.find("\x1b[c") != std::string_view::npos) pty->type("\x1b[?6c");
             break;
-        case answers::none:
-            break;
+        case answers::none: break;
         }
     }
     void send_replies() {

@@ -24,16 +24,18 @@ struct expected_cell {
 // The start-up picture where it says most: the title bar, the heading, the
 // frame's corners, the canvas, every swatch in its own colour, the panel.
 constexpr expected_cell start_up[] = {
-    {3, 1, U'█', 15, 0},  {5, 1, U'M', 3, 0},   {8, 1, U'Ü', 3, 0},   {68, 1, U'Ç', 2, 0},  {74, 1, U'>', 2, 0},
-    {77, 1, U'[', 15, 0}, {78, 1, U'X', 15, 0}, {79, 1, U']', 15, 0}, {35, 5, U'-', 10, 0}, {44, 5, U'Ç', 10, 0},
-    {45, 5, U'İ', 10, 0}, {1, 9, U'-', 15, 0},  {2, 9, U'R', 15, 0},  {12, 8, U'╔', 10, 0}, {13, 8, U'═', 10, 0},
-    {80, 8, U'╗', 10, 0}, {12, 30, U'║', 10, 0}, {80, 30, U'║', 10, 0}, {12, 49, U'╚', 10, 0}, {80, 49, U'╝', 10, 0},
-    {13, 9, U'█', 15, 0}, {79, 48, U'█', 15, 0}, {46, 30, U'█', 15, 0}, {3, 13, U'█', 1, 0},  {7, 13, U'█', 2, 0},
-    {3, 15, U'█', 3, 0},  {7, 15, U'█', 4, 0},  {3, 17, U'█', 5, 0},  {7, 17, U'█', 6, 0},  {3, 19, U'█', 7, 0},
-    {7, 19, U'█', 8, 0},  {3, 21, U'█', 9, 0},  {7, 21, U'█', 10, 0}, {3, 23, U'█', 11, 0}, {7, 23, U'█', 12, 0},
-    {3, 25, U'█', 13, 0}, {7, 25, U'█', 14, 0}, {3, 27, U'█', 15, 0}, {5, 27, U'>', 15, 0}, {2, 30, U'-', 14, 0},
-    {3, 32, U'█', 15, 0}, {5, 32, U'-', 15, 0}, {7, 34, U'Ü', 15, 0}, {1, 39, U'Ç', 14, 0}, {3, 41, U'█', 15, 0},
-    {9, 41, U'█', 15, 0}, {1, 43, U'B', 15, 0}, {1, 46, U'Ç', 3, 0},
+    {3, 1, U'█', 15, 0},   {5, 1, U'M', 3, 0},    {8, 1, U'Ü', 3, 0},    {68, 1, U'Ç', 2, 0},
+    {74, 1, U'>', 2, 0},   {77, 1, U'[', 15, 0},  {78, 1, U'X', 15, 0},  {79, 1, U']', 15, 0},
+    {35, 5, U'-', 10, 0},  {44, 5, U'Ç', 10, 0},  {45, 5, U'İ', 10, 0},  {1, 9, U'-', 15, 0},
+    {2, 9, U'R', 15, 0},   {12, 8, U'╔', 10, 0},  {13, 8, U'═', 10, 0},  {80, 8, U'╗', 10, 0},
+    {12, 30, U'║', 10, 0}, {80, 30, U'║', 10, 0}, {12, 49, U'╚', 10, 0}, {80, 49, U'╝', 10, 0},
+    {13, 9, U'█', 15, 0},  {79, 48, U'█', 15, 0}, {46, 30, U'█', 15, 0}, {3, 13, U'█', 1, 0},
+    {7, 13, U'█', 2, 0},   {3, 15, U'█', 3, 0},   {7, 15, U'█', 4, 0},   {3, 17, U'█', 5, 0},
+    {7, 17, U'█', 6, 0},   {3, 19, U'█', 7, 0},   {7, 19, U'█', 8, 0},   {3, 21, U'█', 9, 0},
+    {7, 21, U'█', 10, 0},  {3, 23, U'█', 11, 0},  {7, 23, U'█', 12, 0},  {3, 25, U'█', 13, 0},
+    {7, 25, U'█', 14, 0},  {3, 27, U'█', 15, 0},  {5, 27, U'>', 15, 0},  {2, 30, U'-', 14, 0},
+    {3, 32, U'█', 15, 0},  {5, 32, U'-', 15, 0},  {7, 34, U'Ü', 15, 0},  {1, 39, U'Ç', 14, 0},
+    {3, 41, U'█', 15, 0},  {9, 41, U'█', 15, 0},  {1, 43, U'B', 15, 0},  {1, 46, U'Ç', 3, 0},
 };
 
 pc_look at(const program& p, int x, int y, depth d) { return look(p.screen, x, y, 80, d); }
@@ -79,7 +81,8 @@ protected:
     // cells looked at show their own colours.
     void park() {
         p.mouse_move(40, 3);
-        ASSERT_TRUE(p.wait_until([&] { return at(p, 40, 3, d).bg == 7; })) << "mouse cursor not at the parking cell";
+        ASSERT_TRUE(p.wait_until([&] { return at(p, 40, 3, d).bg == 7; }))
+            << "mouse cursor not at the parking cell";
     }
     // Left button held at (x, y) until `done` shows, then let go.
     bool hold_until(int x, int y, const std::function<bool()>& done, int timeout_ms = 3000) {
@@ -101,8 +104,7 @@ protected:
     void open_menu() {
         // Held until the box starts to build, let go while it builds.
         ASSERT_TRUE(hold_until(3, 1, [&] { return at(p, 1, 2, d).ch == U'╔'; }));
-        ASSERT_TRUE(p.wait_until(
-            [&] { return menu_open(); }, 3000));
+        ASSERT_TRUE(p.wait_until([&] { return menu_open(); }, 3000));
         p.pump(100);
     }
 };
@@ -177,7 +179,8 @@ TEST_F(Drawing, AStrokePaintsTheCellsTheMouseHeldTheButtonOn) {
 // colour with the mouse cell in its middle column and fourth row.
 TEST_F(Drawing, PaletteColourAndTheBigBrush) {
     click_unseen(7, 15); // swatch 4, red
-    ASSERT_TRUE(hold_until(30, 30, [&] { return at(p, 30, 30, d).bg == 7 && at(p, 30, 30, d).fg == (4 ^ 7); }));
+    ASSERT_TRUE(
+        hold_until(30, 30, [&] { return at(p, 30, 30, d).bg == 7 && at(p, 30, 30, d).fg == (4 ^ 7); }));
     park();
     EXPECT_TRUE(shows(p, 30, 30, U'█', 4, 0, d));
     EXPECT_TRUE(shows(p, 31, 30, U'█', 15, 0, d));

@@ -27,10 +27,10 @@ struct subject {
     int rows;
     bool mouse;
     std::function<bool(const program&)> picture_up;
-    cell_filter moving;                            // cells that animate while it runs
-    cell_filter going_on;                          // and once it has gone on after a stop
-    std::function<bool(program&)> goes_on;         // after a stop: it still does its work
-    std::function<void(program&)> end_normally;    // the program's own way out
+    cell_filter moving;                         // cells that animate while it runs
+    cell_filter going_on;                       // and once it has gone on after a stop
+    std::function<bool(program&)> goes_on;      // after a stop: it still does its work
+    std::function<void(program&)> end_normally; // the program's own way out
 };
 
 bool game_title_up(const program& p) { return pc_text(p.screen, 23, 10, 1, 40) == "T"; }
@@ -70,10 +70,21 @@ void drawing_end(program& p) {
     p.mouse_button(left_button, true);
 }
 
-const subject game{reelmatik_binary, 25, false, game_title_up, game_animates, game_name_rises, game_goes_on, game_end};
+const subject game{reelmatik_binary, 25,           false,   game_title_up, game_animates,
+                   game_name_rises,  game_goes_on, game_end};
 const subject drawing{cizim_binary, 50, true, drawing_up, {}, {}, drawing_goes_on, drawing_end};
 
-enum class way { normal, ctrl_c, sigterm, sighup, sigquit, sigsegv, hangup, stop_and_continue, ctrl_z_and_continue };
+enum class way {
+    normal,
+    ctrl_c,
+    sigterm,
+    sighup,
+    sigquit,
+    sigsegv,
+    hangup,
+    stop_and_continue,
+    ctrl_z_and_continue
+};
 
 struct way_out {
     way w;
@@ -116,7 +127,8 @@ void expect_status(int status, int sig) {
 // The game's title, "S L O T" from PC column 17 of row 10, in a snapshot.
 bool title_in(const std::vector<shown_cell>& picture) {
     std::string t;
-    for (int col = 33; col <= 45; col += 2) emulator::append_utf8(t, picture[static_cast<std::size_t>(9 * 80 + col - 1)].ch);
+    for (int col = 33; col <= 45; col += 2)
+        emulator::append_utf8(t, picture[static_cast<std::size_t>(9 * 80 + col - 1)].ch);
     return t == "S L O T";
 }
 

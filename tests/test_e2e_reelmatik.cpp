@@ -52,7 +52,8 @@ bool face_drawn(const program& p) { return pc_text(p.screen, 21, 9, 1, 40) == ")
 void expect_opening_end(const program& p, depth d) {
     EXPECT_EQ(pc_text(p.screen, 18, 7, 5, 40), "TAKIM");
     EXPECT_EQ(p.screen.text(35, 7, 10), "T A K I M ");
-    for (int x = 18; x <= 22; ++x) EXPECT_TRUE(shows(p, x, 7, pc_text(p.screen, x, 7, 1, 40)[0], 10, 0, d, 40)) << x;
+    for (int x = 18; x <= 22; ++x)
+        EXPECT_TRUE(shows(p, x, 7, pc_text(p.screen, x, 7, 1, 40)[0], 10, 0, d, 40)) << x;
     EXPECT_TRUE(shows(p, 20, 9, U';', 15, 0, d, 40));
     EXPECT_TRUE(shows(p, 21, 9, U')', 15, 0, d, 40));
     EXPECT_EQ(p.screen.text(39, 9, 4), "; ) ");
@@ -76,7 +77,8 @@ bool play_screen_up(const program& p) {
 }
 
 std::string sums(const program& p) {
-    return pc_text(p.screen, 55, 17, 24) + "|" + pc_text(p.screen, 55, 19, 24) + "|" + pc_text(p.screen, 55, 21, 24);
+    return pc_text(p.screen, 55, 17, 24) + "|" + pc_text(p.screen, 55, 19, 24) + "|" +
+           pc_text(p.screen, 55, 21, 24);
 }
 
 std::string sums_of(int para, int harcanan, int kazanilan) {
@@ -84,7 +86,8 @@ std::string sums_of(int para, int harcanan, int kazanilan) {
         std::string s = label + std::to_string(v) + "   TL";
         return s + std::string(24 - s.size(), ' ');
     };
-    return line("PARA      :", para) + "|" + line("HARCANAN  :", harcanan) + "|" + line("KAZANILAN :", kazanilan);
+    return line("PARA      :", para) + "|" + line("HARCANAN  :", harcanan) + "|" +
+           line("KAZANILAN :", kazanilan);
 }
 
 struct expected_cell {
@@ -94,13 +97,15 @@ struct expected_cell {
 };
 
 constexpr expected_cell play_screen[] = {
-    {1, 1, U'╔', 10, 1},  {2, 1, U'═', 10, 1},  {50, 1, U'╦', 10, 1}, {79, 1, U'╗', 10, 1}, {1, 13, U'║', 10, 1},
-    {50, 14, U'╠', 10, 1}, {64, 14, U'═', 10, 1}, {79, 14, U'╣', 10, 1}, {1, 25, U'╚', 10, 1}, {50, 25, U'╩', 10, 1},
-    {79, 25, U'╝', 10, 1}, {80, 1, U' ', 10, 1}, {80, 25, U' ', 10, 1}, {40, 22, U' ', 10, 1}, {14, 3, U'█', 11, 1},
-    {36, 20, U'█', 11, 1}, {14, 4, U'█', 11, 1}, {20, 4, U'☺', 11, 1}, {22, 4, U'☻', 11, 1}, {24, 4, U'♥', 11, 1},
-    {26, 4, U'♦', 11, 1}, {28, 4, U'♣', 11, 1}, {30, 4, U'♠', 11, 1}, {16, 7, U' ', 11, 1}, {18, 7, U'-', 10, 1},
-    {25, 7, U'-', 10, 1}, {32, 7, U'-', 10, 1}, {25, 16, U'L', 11, 1}, {27, 16, U'>', 11, 1}, {30, 16, U' ', 11, 1},
-    {16, 12, U' ', 11, 1}, {55, 17, U'P', 10, 1}, {66, 17, U'1', 10, 1}, {52, 4, U'-', 10, 1}, {62, 8, U'Ç', 10, 1},
+    {1, 1, U'╔', 10, 1},   {2, 1, U'═', 10, 1},   {50, 1, U'╦', 10, 1},  {79, 1, U'╗', 10, 1},
+    {1, 13, U'║', 10, 1},  {50, 14, U'╠', 10, 1}, {64, 14, U'═', 10, 1}, {79, 14, U'╣', 10, 1},
+    {1, 25, U'╚', 10, 1},  {50, 25, U'╩', 10, 1}, {79, 25, U'╝', 10, 1}, {80, 1, U' ', 10, 1},
+    {80, 25, U' ', 10, 1}, {40, 22, U' ', 10, 1}, {14, 3, U'█', 11, 1},  {36, 20, U'█', 11, 1},
+    {14, 4, U'█', 11, 1},  {20, 4, U'☺', 11, 1},  {22, 4, U'☻', 11, 1},  {24, 4, U'♥', 11, 1},
+    {26, 4, U'♦', 11, 1},  {28, 4, U'♣', 11, 1},  {30, 4, U'♠', 11, 1},  {16, 7, U' ', 11, 1},
+    {18, 7, U'-', 10, 1},  {25, 7, U'-', 10, 1},  {32, 7, U'-', 10, 1},  {25, 16, U'L', 11, 1},
+    {27, 16, U'>', 11, 1}, {30, 16, U' ', 11, 1}, {16, 12, U' ', 11, 1}, {55, 17, U'P', 10, 1},
+    {66, 17, U'1', 10, 1}, {52, 4, U'-', 10, 1},  {62, 8, U'Ç', 10, 1},
 };
 
 void expect_play_screen(const program& p, depth d) {
@@ -112,7 +117,8 @@ void expect_play_screen(const program& p, depth d) {
     }
     EXPECT_EQ(pc_text(p.screen, 14, 4, 23), "█     ☺ ☻ ♥ ♦ ♣ ♠     █");
     EXPECT_EQ(pc_text(p.screen, 14, 16, 23), "███████████L->██    ███");
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(pc_text(p.screen, 52, 4 + i, 24), menu_items[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pc_text(p.screen, 52, 4 + i, 24), menu_items[static_cast<std::size_t>(i)]);
     EXPECT_EQ(sums(p), sums_of(16, 0, 0));
     EXPECT_FALSE(p.screen.cursor_visible());
 }
@@ -139,8 +145,10 @@ std::string expect_spin_result(const program& p, depth d) {
     const std::string payout = pc_text(p.screen, 30, 16, 4);
     const std::string top = pc_text(p.screen, 16, 12, 19), bottom = pc_text(p.screen, 16, 13, 19);
     for (const int x : {18, 25, 32}) EXPECT_TRUE(look(p.screen, x, 7, 80, d).fg == 10);
-    for (int x = 16; x <= 34; ++x) EXPECT_TRUE(shows(p, x, 12, look(p.screen, x, 12, 80, d).ch, 10, 1, d)) << x;
-    for (int x = 30; x <= 33; ++x) EXPECT_TRUE(shows(p, x, 16, look(p.screen, x, 16, 80, d).ch, 10, 1, d)) << x;
+    for (int x = 16; x <= 34; ++x)
+        EXPECT_TRUE(shows(p, x, 12, look(p.screen, x, 12, 80, d).ch, 10, 1, d)) << x;
+    for (int x = 30; x <= 33; ++x)
+        EXPECT_TRUE(shows(p, x, 16, look(p.screen, x, 16, 80, d).ch, 10, 1, d)) << x;
     if (a == b && b == c) {
         EXPECT_EQ(payout, "100L");
         EXPECT_EQ(top, " ! ! Tebrikler ! ! ");
@@ -163,7 +171,8 @@ bool help_up(const program& p) { return pc_text(p.screen, 11, 16, 17) == "İyi E
 
 void expect_help(const program& p, depth d) {
     EXPECT_EQ(pc_text(p.screen, 10, 6, 25), "-- Oyun Nasıl Oynanır? --");
-    EXPECT_EQ(pc_text(p.screen, 10, 9, 63), "Bu oyun,adı 'Slot Game' olarak bilinen bir şans oyunudur.Oyunu ");
+    EXPECT_EQ(pc_text(p.screen, 10, 9, 63),
+              "Bu oyun,adı 'Slot Game' olarak bilinen bir şans oyunudur.Oyunu ");
     EXPECT_EQ(pc_text(p.screen, 1, 10, 10), "     oynam");
     EXPECT_EQ(row_text(p, 15), std::string(80, ' '));
     for (const auto& [x, y] : {std::pair{1, 1}, {10, 6}, {40, 15}, {80, 25}, {11, 16}})
@@ -180,9 +189,9 @@ void expect_credits(const program& p, depth d) {
         const char* text;
         int fg;
     } lines[] = {
-        {35, 6, 5, "YAPIM", 4},        {32, 8, 12, "Proje Takımı", 2},
-        {35, 11, 7, "e-mail:", 4},     {28, 13, 21, "reelmatik@example.com", 2},
-        {36, 16, 4, "icq:", 4},        {34, 18, 8, "12345678", 10},
+        {35, 6, 5, "YAPIM", 4},    {32, 8, 12, "Proje Takımı", 2},
+        {35, 11, 7, "e-mail:", 4}, {28, 13, 21, "reelmatik@example.com", 2},
+        {36, 16, 4, "icq:", 4},    {34, 18, 8, "12345678", 10},
     };
     for (const auto& l : lines) {
         EXPECT_EQ(pc_text(p.screen, l.x, l.y, l.n), l.text);
@@ -205,7 +214,8 @@ TEST(ReelmatikEndToEnd, TheWholeGameInARealTerminal) {
     const depth d = runs[0].d;
 
     // The title in the 40-column shape: "S L O T" from PC column 17 of row 10.
-    ASSERT_TRUE(p.wait_until([&] { return pc_text(p.screen, 17, 10, 1, 40) == "S"; }, 3000)) << readable(p.written());
+    ASSERT_TRUE(p.wait_until([&] { return pc_text(p.screen, 17, 10, 1, 40) == "S"; }, 3000))
+        << readable(p.written());
     EXPECT_EQ(p.screen.text(33, 10, 14), "S   L   O   T ");
     EXPECT_TRUE(shows(p, 23, 10, U'T', 2, 0, d, 40));
 
@@ -214,25 +224,28 @@ TEST(ReelmatikEndToEnd, TheWholeGameInARealTerminal) {
     ASSERT_TRUE(p.wait_until([&] { return pc_text(p.screen, 18, 22, 5, 40) == "TAKIM"; }, 5000));
     const auto before_shrink = p.screen.snapshot();
     p.resize(60, 25);
-    ASSERT_TRUE(p.wait_until([&] { return row_text(p, 13).find("terminal too small: 80x25 needed") != std::string::npos; },
-                             2000))
+    ASSERT_TRUE(p.wait_until(
+        [&] { return row_text(p, 13).find("terminal too small: 80x25 needed") != std::string::npos; }, 2000))
         << readable(p.written());
     std::size_t mark = p.mark();
     p.resize(80, 25);
     // The name rose on meanwhile: its rows are the animation's.
-    expect_redrawn_whole(p, mark, before_shrink, [](int col, int row) { return row >= 7 && col >= 33 && col <= 46; });
+    expect_redrawn_whole(p, mark, before_shrink,
+                         [](int col, int row) { return row >= 7 && col >= 33 && col <= 46; });
 
     // The opening's last picture, in every colour depth.
     for (std::size_t i = 0; i < ps.size(); ++i) {
         SCOPED_TRACE(runs[i].name);
-        ASSERT_TRUE(ps[i]->wait_until([&] { return face_drawn(*ps[i]); }, 8000)) << readable(ps[i]->written());
+        ASSERT_TRUE(ps[i]->wait_until([&] { return face_drawn(*ps[i]); }, 8000))
+            << readable(ps[i]->written());
         expect_opening_end(*ps[i], runs[i].d);
     }
 
     // The play screen, in every colour depth; the other two say goodbye.
     for (std::size_t i = 0; i < ps.size(); ++i) {
         SCOPED_TRACE(runs[i].name);
-        ASSERT_TRUE(ps[i]->wait_until([&] { return play_screen_up(*ps[i]); }, 3000)) << readable(ps[i]->written());
+        ASSERT_TRUE(ps[i]->wait_until([&] { return play_screen_up(*ps[i]); }, 3000))
+            << readable(ps[i]->written());
         ps[i]->pump(50);
         expect_play_screen(*ps[i], runs[i].d);
     }
@@ -251,7 +264,8 @@ TEST(ReelmatikEndToEnd, TheWholeGameInARealTerminal) {
     const auto spinning = p.screen.snapshot();
     mark = p.mark();
     p.signal(SIGWINCH);
-    expect_redrawn_whole(p, mark, spinning, [](int col, int row) { return row == 7 && (col == 18 || col == 25 || col == 32); });
+    expect_redrawn_whole(p, mark, spinning,
+                         [](int col, int row) { return row == 7 && (col == 18 || col == 25 || col == 32); });
     ASSERT_TRUE(p.wait_until([&] { return payout_shown(p); }, 12000));
     p.pump(50);
     const std::string after_spin = expect_spin_result(p, d);

@@ -74,7 +74,8 @@ protected:
         act(b);
     }
     bool both_until(const std::function<bool(const program&)>& done, int timeout_ms = 3000) {
-        return a.wait_until([&] { return done(a); }, timeout_ms) && b.wait_until([&] { return done(b); }, timeout_ms);
+        return a.wait_until([&] { return done(a); }, timeout_ms) &&
+               b.wait_until([&] { return done(b); }, timeout_ms);
     }
     void settle() { a.pump(80); }
 };
@@ -97,7 +98,8 @@ TEST_F(Resized, MidStrokeTheStrokeGoesOnWhereTheMouseIs) {
     EXPECT_TRUE(blank_beyond(a));
     for (const auto& [x, y] : {std::pair{31, 20}, {32, 21}, {33, 22}}) {
         both([x = x, y = y](program& p) { p.mouse_move(x, y); });
-        ASSERT_TRUE(both_until([x = x, y = y](const program& p) { return painted_under_mouse(p, x, y); })) << x << "," << y;
+        ASSERT_TRUE(both_until([x = x, y = y](const program& p) { return painted_under_mouse(p, x, y); }))
+            << x << "," << y;
     }
     both([](program& p) {
         p.mouse_button(left_button, false);
@@ -125,7 +127,10 @@ TEST_F(Resized, ShrunkWhileTheMenuBuildsThenGrownBack) {
     both([](program& p) { p.mouse_button(left_button, false); });
     a.resize(70, 40);
     ASSERT_TRUE(a.wait_until(
-        [&] { return a.screen.text(1, 20, 70).find("terminal too small: 80x50 needed") != std::string::npos; }, 2000))
+        [&] {
+            return a.screen.text(1, 20, 70).find("terminal too small: 80x50 needed") != std::string::npos;
+        },
+        2000))
         << readable(a.written());
     // The menu builds on meanwhile; a resize of the same small size keeps the notice.
     a.signal(SIGWINCH);
@@ -164,7 +169,10 @@ TEST_F(Resized, ShrunkWhileIdleThenGrownBack) {
     const auto picture = a.screen.snapshot();
     a.resize(80, 49);
     ASSERT_TRUE(a.wait_until(
-        [&] { return a.screen.text(1, 25, 80).find("terminal too small: 80x50 needed") != std::string::npos; }, 2000));
+        [&] {
+            return a.screen.text(1, 25, 80).find("terminal too small: 80x50 needed") != std::string::npos;
+        },
+        2000));
     EXPECT_FALSE(a.screen.cursor_visible());
     const std::size_t mark = a.mark();
     a.resize(80, 50);

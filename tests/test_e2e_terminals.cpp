@@ -73,8 +73,8 @@ std::string unique(const char* what) { return std::string("e2e-") + what + "-" +
 multiplexer tmux(const std::string& path, const std::string& program_binary, bool mouse) {
     const std::string socket = unique(mouse ? "tmux-on" : "tmux-off");
     return {path,
-            {"-u", "-L", socket, "-f", "/dev/null", "new-session", program_binary, ";", "set", "-g", "status", "off",
-             ";", "set", "-g", "mouse", mouse ? "on" : "off"},
+            {"-u", "-L", socket, "-f", "/dev/null", "new-session", program_binary, ";", "set", "-g", "status",
+             "off", ";", "set", "-g", "mouse", mouse ? "on" : "off"},
             {},
             path + " -L " + socket + " kill-server 2>/dev/null"};
 }
@@ -92,7 +92,8 @@ multiplexer screen(const std::string& path, const std::string& program_binary) {
     return {path,
             {"-U", "-c", rc, "-S", unique("session"), program_binary},
             {{"SCREENDIR", dir + "/sockets"}, {"SHELL", "/bin/sh"}},
-            "SCREENDIR=" + dir + "/sockets " + path + " -S " + unique("session") + " -X quit >/dev/null 2>&1; rm -rf " + dir};
+            "SCREENDIR=" + dir + "/sockets " + path + " -S " + unique("session") +
+                " -X quit >/dev/null 2>&1; rm -rf " + dir};
 }
 
 std::unique_ptr<program> inside(const multiplexer& m, int rows) {
@@ -111,8 +112,7 @@ struct ends_servers {
     ends_servers& operator=(const ends_servers&) = delete;
     ~ends_servers() {
         for (const std::string& c : commands)
-            if (std::system(c.c_str()) != 0) {
-            }
+            if (std::system(c.c_str()) != 0) {}
     }
 };
 
@@ -139,10 +139,22 @@ plain_run run_wired(const std::string& binary, wiring w) {
     if (pid == 0) {
         int stdin_fd = -1, stdout_fd = -1;
         switch (w) {
-        case wiring::null_in_pipe_out: stdin_fd = ::open("/dev/null", O_RDONLY); stdout_fd = out[1]; break;
-        case wiring::pipe_in_tty_out: stdin_fd = in[0]; stdout_fd = s; break;
-        case wiring::tty_in_file_out: stdin_fd = s; stdout_fd = file; break;
-        case wiring::file_in_tty_out: stdin_fd = ::open("/etc/hostname", O_RDONLY); stdout_fd = s; break;
+        case wiring::null_in_pipe_out:
+            stdin_fd = ::open("/dev/null", O_RDONLY);
+            stdout_fd = out[1];
+            break;
+        case wiring::pipe_in_tty_out:
+            stdin_fd = in[0];
+            stdout_fd = s;
+            break;
+        case wiring::tty_in_file_out:
+            stdin_fd = s;
+            stdout_fd = file;
+            break;
+        case wiring::file_in_tty_out:
+            stdin_fd = ::open("/etc/hostname", O_RDONLY);
+            stdout_fd = s;
+            break;
         }
         ::dup2(stdin_fd, STDIN_FILENO);
         ::dup2(stdout_fd, STDOUT_FILENO);
@@ -259,7 +271,7 @@ TEST(Terminals, CizimInGnuScreenSeesClicks) {
     if (!path) GTEST_SKIP() << "GNU screen is not installed";
     const multiplexer m = screen(*path, cizim_binary);
     ends_servers guard;
-        guard.commands.push_back(m.cleanup);
+    guard.commands.push_back(m.cleanup);
     const auto p = inside(m, 50);
     // Outside is xterm-256color, so screen gives its window TERM=screen.xterm-256color.
     ASSERT_TRUE(p->wait_until([&] { return drawing_up(*p); }, 5000)) << readable(p->written());
