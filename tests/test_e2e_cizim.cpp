@@ -96,7 +96,7 @@ protected:
     void click_unseen(int x, int y) {
         p.mouse_move(x, y);
         p.mouse_button(left_button, true);
-        p.pump(150);
+        p.pump(300);
         p.mouse_button(left_button, false);
         p.pump(50);
     }
