@@ -3,6 +3,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -36,7 +38,8 @@ std::string wire_table(const results& r) {
         " (`newterm`, TERM=xterm-256color, nearest 256 colours, one refresh per frame; its terminal "
         "set-up before the first clear not counted). Every frame of all three is read back by an "
         "emulated terminal (libvterm) and compared with the recorded picture: the counts are of the "
-        "same pictures. Target: ours at most 0.8 of ncurses at 256 colours, at most 20 bytes for one "
+        "same pictures. The counts do not vary from run to run. Target: ours at most 0.8 of ncurses at 256 "
+        "colours, at most 20 bytes for one "
         "changed cell.\n\n"
         "| Scenario | Frames | Ours, 256 colours | Ours, 24-bit | ncurses, 256 colours | Ours / ncurses | "
         "Target met | Same pictures |\n"
@@ -177,6 +180,65 @@ std::string scaling_table(const results& r) {
     return s;
 }
 
+// One line per target, for the README to quote.
+std::string summary_table(const results& r) {
+    const live_results& l = r.live;
+    std::string s = "## Summary\n\n| Figure | Target | Measured | Met |\n|---|---|---|---|\n";
+    const auto row = [&s](const std::string& figure, const std::string& target, const std::string& got,
+                          bool ok) {
+        s += "| " + figure + " | " + target + " | " + got + " | " + yes(ok) + " |\n";
+    };
+    for (const wire_row& w : r.wire) {
+        if (w.scenario == "one changed cell")
+            row("bytes, one changed cell", "<= 20 B", std::to_string(w.ours_256) + " B", w.ours_256 <= 20);
+        else
+            row("bytes, " + w.scenario + ", ours / ncurses", "<= 0.80", fmt("%.2f", w.ratio()),
+                w.ratio() <= 0.8);
+    }
+    if (!l.cpu.empty()) {
+        const auto worst =
+            std::max_element(l.cpu.begin(), l.cpu.end(), [](const cpu_state& a, const cpu_state& b) {
+                return median(a.shares) < median(b.shares);
+            });
+        const double m = median(worst->shares) * 100;
+        row("processor while waiting, the worst of " + std::to_string(l.cpu.size()) + " states", "<= 1 %",
+            fmt("%.2f %%", m) + " (" + worst->name + ")", m <= 1);
+    }
+    if (!l.opening_ms.empty()) {
+        const double over = (median(l.opening_ms) - 6719.0) / 6719.0 * 100;
+        row("opening, wall time against its 6,719 ms of waits", "within 1 %", fmt("%+.2f %%", over),
+            std::abs(over) <= 1);
+    }
+    if (!l.spins.empty()) {
+        std::vector<double> over;
+        for (const spin_timing& t : l.spins) over.push_back((t.wall_ms - t.waits_ms) / t.waits_ms * 100);
+        const double m = median(over);
+        row("one spin, wall time against its waits", "within 1 %", fmt("%+.2f %%", m), std::abs(m) <= 1);
+    }
+    for (const auto& [name, v] :
+         {std::pair{"delay(1)", &l.delay1_over_us}, std::pair{"delay(100)", &l.delay100_over_us}})
+        if (!v->empty())
+            row(std::string(name) + ", median overshoot", "< 0.2 ms", fmt("%.3f ms", median(*v) / 1000),
+                median(*v) < 200);
+    for (const auto& [name, v] : {std::pair{"latency, SGR press to the stamp", &l.press_us},
+                                  std::pair{"latency, Down to the highlight", &l.key_us}})
+        if (!v->empty()) {
+            const double m = median(*v), p = percentile(*v, 0.99);
+            row(std::string(name) + ", median / 99th percentile", "< 1 ms / < 5 ms",
+                fmt("%.2f", m / 1000) + " / " + fmt("%.2f ms", p / 1000), m < 1000 && p < 5000);
+        }
+    for (const auto& [name, v] :
+         {std::pair{"start-up, reelmatik", &l.startup_game_us},
+          std::pair{"start-up, cizim, terminal answers nothing", &l.startup_drawing_us},
+          std::pair{"start-up, cizim, terminal answers the mouse question", &l.startup_drawing_answered_us}})
+        if (!v->empty()) row(name, "< 10 ms", fmt("%.2f ms", median(*v) / 1000), median(*v) < 10'000);
+    const long rss = std::max(l.maxrss_game_kib, l.maxrss_drawing_kib);
+    if (rss > 0)
+        row("peak resident memory, either program", "< 4 MiB",
+            fmt("%.2f MiB", static_cast<double>(rss) / 1024), rss < 4096);
+    return s;
+}
+
 } // namespace
 
 std::string describe_machine() {
@@ -196,8 +258,8 @@ std::string describe_machine() {
 std::string markdown(const results& r) {
     std::string s = "# Benchmark results\n\nMachine: " + r.machine + ".  \nCommand: `" + r.command + "`" +
                     (r.quick ? " (quick form: shorter windows, fewer samples)" : "") + ".\n\n";
-    s += wire_table(r) + "\n" + cpu_table(r) + "\n" + timing_table(r) + "\n" + latency_table(r) + "\n" +
-         startup_table(r) + "\n" + scaling_table(r);
+    s += summary_table(r) + "\n" + wire_table(r) + "\n" + cpu_table(r) + "\n" + timing_table(r) + "\n" +
+         latency_table(r) + "\n" + startup_table(r) + "\n" + scaling_table(r);
     std::ifstream load("/proc/loadavg");
     std::string one_minute;
     load >> one_minute;
