@@ -184,3 +184,40 @@ TEST_F(Resized, ShrunkWhileIdleThenGrownBack) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// A burst of resizes of every kind, larger, smaller than the mode and back,
+// while the button is held on the canvas: no crash, and once the size
+// settles the picture is the one of the run left alone.
+TEST_F(Resized, ABurstOfResizesWhilePainting) {
+    both([](program& p) {
+        p.mouse_move(45, 25);
+        p.mouse_button(left_button, true);
+    });
+    ASSERT_TRUE(both_until([](const program& p) { return painted_under_mouse(p, 45, 25); }));
+    const std::pair<int, int> sizes[] = {{100, 60}, {70, 40},  {80, 50}, {81, 50},
+                                         {80, 49},  {120, 70}, {40, 20}};
+    for (int round = 0; round < 4; ++round)
+        for (const auto& [cols, rows] : sizes) {
+            a.resize(cols, rows);
+            a.pump(5);
+        }
+    // Still too small (40x20): the stroke goes on unseen, and shows once
+    // the terminal is large enough again.
+    both([](program& p) { p.mouse_move(46, 26); });
+    ASSERT_TRUE(b.wait_until([&] { return painted_under_mouse(b, 46, 26); }));
+    a.pump(100);
+    EXPECT_NE(a.screen.text(1, 10, 40).find("80x50"), std::string::npos) << "the notice";
+    const std::size_t mark = a.mark();
+    a.resize(80, 50);
+    ASSERT_TRUE(a.wait_for_bytes("\x1b[2J", mark, 2000));
+    ASSERT_TRUE(a.wait_until([&] { return painted_under_mouse(a, 46, 26); }));
+    both([](program& p) {
+        p.mouse_button(left_button, false);
+        p.mouse_move(40, 3);
+    });
+    ASSERT_TRUE(both_until([](const program& p) { return at(p, 40, 3).bg == 7; }));
+    settle();
+    EXPECT_EQ(cells_unlike(a, b), 0);
+    EXPECT_EQ(at(a, 45, 25).fg, 0);
+    EXPECT_EQ(at(a, 46, 26).fg, 0);
+}
