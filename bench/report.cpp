@@ -73,7 +73,7 @@ std::string cpu_table(const results& r) {
 std::string timing_table(const results& r) {
     const live_results& l = r.live;
     std::string s =
-        "## Timing\n\n| Sequence | Waits | Wall time (median) | Over the waits | Runs | Target met |\n"
+        "## Timing\n\n| Sequence | Waits | Wall time | Over the waits (median) | Runs | Target met |\n"
         "|---|---:|---:|---:|---:|---|\n";
     if (!l.opening_ms.empty()) {
         const double wall = median(l.opening_ms);
@@ -82,21 +82,23 @@ std::string timing_table(const results& r) {
              " | " + fmt("%+.2f %%", over) + " | " + std::to_string(l.opening_ms.size()) + " | " +
              yes(over <= 1.0 && over >= -1.0) + " (within 1 %) |\n";
     }
-    std::vector<double> spin_over;
-    for (const spin_timing& t : l.spins) spin_over.push_back((t.wall_ms - t.waits_ms) / t.waits_ms * 100);
     if (!l.spins.empty()) {
-        const double over = median(spin_over);
-        std::string which;
-        for (const spin_timing& t : l.spins)
-            which += (which.empty() ? "" : "; ") + t.symbols + fmt(" %.0f ms", t.waits_ms);
-        s += "| one spin (Enter to the outcome; symbols " + which + ") | per spin | " +
-             fmt("%.1f ms over", median([&] {
-                     std::vector<double> d;
-                     for (const spin_timing& t : l.spins) d.push_back(t.wall_ms - t.waits_ms);
-                     return d;
-                 }())) +
-             " | " + fmt("%+.2f %%", over) + " | " + std::to_string(l.spins.size()) + " | " +
-             yes(over <= 1.0 && over >= -1.0) + " (within 1 %) |\n";
+        std::vector<double> over;
+        std::string symbols, waits, walls;
+        for (const spin_timing& t : l.spins) {
+            over.push_back((t.wall_ms - t.waits_ms) / t.waits_ms * 100);
+            const char* sep = symbols.empty() ? "" : "; ";
+            symbols += sep;
+            symbols += t.symbols;
+            waits += sep;
+            waits += fmt("%.0f ms", t.waits_ms);
+            walls += sep;
+            walls += fmt("%.1f ms", t.wall_ms);
+        }
+        const double m = median(over);
+        s += "| one spin, Enter to the outcome (symbols " + symbols + ") | " + waits + " | " + walls + " | " +
+             fmt("%+.2f %%", m) + " | " + std::to_string(l.spins.size()) + " | " + yes(std::abs(m) <= 1.0) +
+             " (within 1 %) |\n";
     }
     s += "\n| delay | Overshoot, median | 99th percentile | Samples | Target met "
          "|\n|---|---:|---:|---:|---|\n";
