@@ -205,7 +205,7 @@ TEST(NotATerminal, OneLineOnStandardErrorAndStatusTwo) {
         }
 }
 
-// TERM=dumb and no TERM at all: the drawing program does not ask (the
+// TERM=dumb and an empty TERM: the drawing program does not ask (the
 // question would show as text) and ends with status 1, no mouse.
 TEST(Terminals, DumbOrUnknownTerminalHasNoMouse) {
     for (const char* term : {"dumb", ""}) {
