@@ -160,7 +160,8 @@ std::string sgr(int code, int col, int row, char final) {
 
 struct cpu_sample {
     double share;
-    long maxrss_kib;
+    long maxrss_kib;    // VmHWM
+    long ru_maxrss_kib; // what wait4 says
 };
 
 // The share of one core that the child takes over the window: its own
@@ -172,7 +173,7 @@ cpu_sample waiting(pty_child& c, std::int64_t window_us) {
     const std::int64_t t1 = now_us();
     const long peak = c.peak_rss_kib();
     const rusage ru = c.finish();
-    return {static_cast<double>(cpu_of(ru) - cpu0) / static_cast<double>(t1 - t0), peak};
+    return {static_cast<double>(cpu_of(ru) - cpu0) / static_cast<double>(t1 - t0), peak, ru.ru_maxrss};
 }
 
 struct job_result {
@@ -233,6 +234,8 @@ void add_cpu(live_results& out, const job_result& r) {
     out.spins.insert(out.spins.end(), r.spins.begin(), r.spins.end());
     long& rss = r.game ? out.maxrss_game_kib : out.maxrss_drawing_kib;
     rss = std::max(rss, r.cpu.maxrss_kib);
+    long& ru = r.game ? out.ru_maxrss_game_kib : out.ru_maxrss_drawing_kib;
+    ru = std::max(ru, r.cpu.ru_maxrss_kib);
 }
 
 void measure_waiting(const programs& p, const live_plan& plan, live_results& out) {

@@ -40,8 +40,9 @@ struct live_results {
     std::vector<double> delay1_over_us, delay100_over_us;
     std::vector<double> press_us, key_us;
     std::vector<double> startup_game_us, startup_drawing_us;
-    std::vector<double> startup_drawing_answered_us;  // on a terminal that answers the mouse question
-    long maxrss_game_kib = 0, maxrss_drawing_kib = 0; // peak resident memory (VmHWM)
+    std::vector<double> startup_drawing_answered_us;        // on a terminal that answers the mouse question
+    long maxrss_game_kib = 0, maxrss_drawing_kib = 0;       // peak resident memory (VmHWM)
+    long ru_maxrss_game_kib = 0, ru_maxrss_drawing_kib = 0; // ru_maxrss from wait4, for comparison
     std::vector<std::string> problems;
 };
 

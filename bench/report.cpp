@@ -150,6 +150,12 @@ std::string startup_table(const results& r) {
              fmt("%.2f MiB", static_cast<double>(rss) / 1024) + " | " + yes(m < 10'000 && rss < 4096) +
              " |\n";
     }
+    if (l.ru_maxrss_game_kib > 0)
+        s += "\nru_maxrss from wait4 reads " +
+             fmt("%.2f MiB", static_cast<double>(l.ru_maxrss_game_kib) / 1024) + " (reelmatik) and " +
+             fmt("%.2f MiB", static_cast<double>(l.ru_maxrss_drawing_kib) / 1024) +
+             " (cizim): the kernel takes the larger of the process's high-water mark before and after its "
+             "exec, and before it the child was a copy of the bench.\n";
     return s;
 }
 
