@@ -72,11 +72,15 @@ std::string unique(const char* what) { return std::string("e2e-") + what + "-" +
 
 multiplexer tmux(const std::string& path, const std::string& program_binary, bool mouse) {
     const std::string socket = unique(mouse ? "tmux-on" : "tmux-off");
+    const std::string dir = "/tmp/" + socket;
+    std::filesystem::create_directories(dir);
+    ::chmod(dir.c_str(), 0700);
     return {path,
             {"-u", "-L", socket, "-f", "/dev/null", "new-session", program_binary, ";", "set", "-g", "status",
              "off", ";", "set", "-g", "mouse", mouse ? "on" : "off"},
-            {},
-            path + " -L " + socket + " kill-server 2>/dev/null"};
+            {{"TMUX_TMPDIR", dir}},
+            "TMUX_TMPDIR=" + dir + " " + path + " -L " + socket + " kill-server >/dev/null 2>&1; rm -rf " +
+                dir};
 }
 
 multiplexer screen(const std::string& path, const std::string& program_binary) {
