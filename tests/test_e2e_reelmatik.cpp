@@ -43,6 +43,12 @@ bool shows(const program& p, int x, int y, char32_t ch, int fg, int bg, depth d,
     return l.ch == ch && l.fg == fg && l.bg == bg;
 }
 
+// The colours alone, whatever the character.
+bool coloured(const program& p, int x, int y, int fg, int bg, depth d, int mode_cols = 80) {
+    const pc_look l = look(p.screen, x, y, mode_cols, d);
+    return l.fg == fg && l.bg == bg;
+}
+
 std::string row_text(const program& p, int row) { return p.screen.text(1, row, p.screen.cols()); }
 
 // --- the opening, 40 columns: each PC cell two terminal columns --------------
@@ -52,8 +58,7 @@ bool face_drawn(const program& p) { return pc_text(p.screen, 21, 9, 1, 40) == ")
 void expect_opening_end(const program& p, depth d) {
     EXPECT_EQ(pc_text(p.screen, 18, 7, 5, 40), "TAKIM");
     EXPECT_EQ(p.screen.text(35, 7, 10), "T A K I M ");
-    for (int x = 18; x <= 22; ++x)
-        EXPECT_TRUE(shows(p, x, 7, pc_text(p.screen, x, 7, 1, 40)[0], 10, 0, d, 40)) << x;
+    for (int x = 18; x <= 22; ++x) EXPECT_TRUE(coloured(p, x, 7, 10, 0, d, 40)) << x;
     EXPECT_TRUE(shows(p, 20, 9, U';', 15, 0, d, 40));
     EXPECT_TRUE(shows(p, 21, 9, U')', 15, 0, d, 40));
     EXPECT_EQ(p.screen.text(39, 9, 4), "; ) ");
@@ -144,11 +149,9 @@ std::string expect_spin_result(const program& p, depth d) {
     EXPECT_TRUE(a > 0 && b > 0 && c > 0) << pc_text(p.screen, 16, 7, 19);
     const std::string payout = pc_text(p.screen, 30, 16, 4);
     const std::string top = pc_text(p.screen, 16, 12, 19), bottom = pc_text(p.screen, 16, 13, 19);
-    for (const int x : {18, 25, 32}) EXPECT_TRUE(look(p.screen, x, 7, 80, d).fg == 10);
-    for (int x = 16; x <= 34; ++x)
-        EXPECT_TRUE(shows(p, x, 12, look(p.screen, x, 12, 80, d).ch, 10, 1, d)) << x;
-    for (int x = 30; x <= 33; ++x)
-        EXPECT_TRUE(shows(p, x, 16, look(p.screen, x, 16, 80, d).ch, 10, 1, d)) << x;
+    for (const int x : {18, 25, 32}) EXPECT_TRUE(coloured(p, x, 7, 10, 1, d)) << "reel at " << x;
+    for (int x = 16; x <= 34; ++x) EXPECT_TRUE(coloured(p, x, 12, 10, 1, d)) << x;
+    for (int x = 30; x <= 33; ++x) EXPECT_TRUE(coloured(p, x, 16, 10, 1, d)) << x;
     if (a == b && b == c) {
         EXPECT_EQ(payout, "100L");
         EXPECT_EQ(top, " ! ! Tebrikler ! ! ");
@@ -176,7 +179,7 @@ void expect_help(const program& p, depth d) {
     EXPECT_EQ(pc_text(p.screen, 1, 10, 10), "     oynam");
     EXPECT_EQ(row_text(p, 15), std::string(80, ' '));
     for (const auto& [x, y] : {std::pair{1, 1}, {10, 6}, {40, 15}, {80, 25}, {11, 16}})
-        EXPECT_TRUE(shows(p, x, y, look(p.screen, x, y, 80, d).ch, 10, 4, d)) << x << "," << y;
+        EXPECT_TRUE(coloured(p, x, y, 10, 4, d)) << x << "," << y;
 }
 
 // The last column rolls 0 to 9, then 0 up to its digit, 8.
