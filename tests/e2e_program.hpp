@@ -66,11 +66,12 @@ public:
                   {"STY", std::nullopt},
                   {"TERM_PROGRAM", std::nullopt}};
         for (const auto& e : options_.extra_env) po.env.push_back(e);
-        std::vector<std::string> argv{path};
+        std::vector<std::string> argv{std::move(path)};
         argv.insert(argv.end(), options_.args.begin(), options_.args.end());
         pty = pty_util::start(
             [argv] {
                 std::vector<char*> a;
+                a.reserve(argv.size() + 1);
                 for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
                 a.push_back(nullptr);
                 ::execv(a[0], a.data());

@@ -87,7 +87,7 @@ std::string sums(const program& p) {
 }
 
 std::string sums_of(int para, int harcanan, int kazanilan) {
-    const auto line = [](std::string label, int v) {
+    const auto line = [](const std::string& label, int v) {
         std::string s = label + std::to_string(v) + "   TL";
         return s + std::string(24 - s.size(), ' ');
     };
