@@ -4,6 +4,7 @@
 
 #include "curses_peer.hpp"
 #include "emulator.hpp"
+#include "console/terminal_probe.hpp"
 
 namespace bench {
 
@@ -42,7 +43,9 @@ void check(emulator& term, const kept_frame& k, console::colour_depth depth, std
 } // namespace
 
 drawn ours(const scenario& s, console::colour_depth depth, std::string* last) {
-    console::renderer r(depth);
+    // The terminal the figures are for, named by its type alone: no
+    // variable says which emulator it is.
+    console::renderer r(depth, console::probe::capabilities_for("xterm-256color", {}));
     emulator term(s.size.cols, s.size.rows);
     drawn d;
     std::string out;

@@ -30,6 +30,7 @@ public:
         term_size size{80, 50};
         bool keep_frames = false;                       // keep a copy of every frame shown
         std::int64_t time_limit_ms = 24LL * 3600 * 1000; // a runaway program ends here
+        capabilities caps{};                             // of the terminal the counts are for
     };
     headless_host();
     explicit headless_host(options o);

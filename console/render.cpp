@@ -69,12 +69,20 @@ std::string cup(int col, int row) {
 }
 
 int cell_width(const frame& f) { return f.cols == 40 ? 2 : 1; }
+std::size_t index(const frame& f, int x, int y) { return static_cast<std::size_t>((y - 1) * f.cols + (x - 1)); }
+
+bool blank(std::uint8_t ch) { return cp857::glyph(ch) == U' '; }
+// Two cells the terminal shows alike: the same, or blanks in the same colours.
+bool same_look(cell a, cell b) { return a == b || (blank(a.ch) && blank(b.ch) && a.attr == b.attr); }
+// A blank that an erase in its colours leaves as it should be: the erase
+// takes the pen's colours but never its blink.
+bool erasable(cell c) { return blank(c.ch) && c.attr < 0x80; }
 int terminal_col(const frame& f, int x) { return cell_width(f) * (x - 1) + 1; }
 
 // The cell as the user should see it: the model's cell, with the mouse
 // cursor drawn over it.
 cell shown(const frame& f, int x, int y) {
-    cell c = f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
+    cell c = f.cells[index(f, x, y)];
     if (f.mouse_visible && x == f.mouse_x && y == f.mouse_y) c.attr ^= mouse_cursor_mask;
     return c;
 }
@@ -112,6 +120,16 @@ std::string notice_text(const frame& f, int width) {
     return need.substr(0, static_cast<std::size_t>(std::max(width, 0)));
 }
 
+// The colours of the most common erasable blank; -1 when there is none.
+int common_blank(const frame& f) {
+    std::array<int, 128> count{};
+    for (int y = 1; y <= f.rows; ++y)
+        for (int x = 1; x <= f.cols; ++x)
+            if (const cell c = shown(f, x, y); erasable(c)) ++count[c.attr];
+    const auto most = std::max_element(count.begin(), count.end());
+    return *most == 0 ? -1 : static_cast<int>(most - count.begin());
+}
+
 } // namespace
 
 void renderer::invalidate() {
@@ -133,15 +151,9 @@ void renderer::render(const frame& f, term_size size, std::string& out) {
 
 void renderer::picture(const frame& f, std::string& out) {
     fresh_ = front_cols_ != f.cols || front_rows_ != f.rows;
-    if (fresh_) clear(out);
+    if (fresh_) clear_in_colour(f, out);
     if (!f.cursor_visible) show_cursor(false, out);
-    for (int y = 1; y <= f.rows; ++y)
-        for (int x = 1; x <= f.cols; ++x) {
-            const cell c = shown(f, x, y);
-            cell& old = front_[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
-            if (fresh_ || old != c) draw(f, x, y, c, out);
-            old = c;
-        }
+    for (int y = 1; y <= f.rows; ++y) row(f, y, out);
     fresh_ = false;
     front_cols_ = f.cols;
     front_rows_ = f.rows;
@@ -149,6 +161,24 @@ void renderer::picture(const frame& f, std::string& out) {
     if (!f.cursor_visible) return;
     move_to(f, terminal_col(f, std::clamp(f.cursor_x, 1, f.cols)), std::clamp(f.cursor_y, 1, f.rows), out);
     show_cursor(true, out);
+}
+
+// The changed cells of one row, left to right; a run of blanks may go as
+// one erase, a run of one glyph as one repeat.
+void renderer::row(const frame& f, int y, std::string& out) {
+    for (int x = 1; x <= f.cols;) {
+        const cell c = shown(f, x, y);
+        cell& old = front_[index(f, x, y)];
+        if (!fresh_ && same_look(old, c)) {
+            ++x;
+        } else if (const int n = erase(f, x, y, out); n > 0) {
+            x += n;
+        } else {
+            draw(f, x, y, c, out);
+            old = c;
+            x += 1 + repeat(f, x, y, out);
+        }
+    }
 }
 
 void renderer::restore(std::string& out) const {
@@ -164,6 +194,71 @@ void renderer::clear(std::string& out) {
     out += "\x1b[0m\x1b[H\x1b[2J";
     pen_ = {-1, -1, 0};
     at_ = {1, 1};
+}
+
+// A fresh frame on a terminal that erases in colour: erased in the colours
+// of the most common blank, which every such blank then shows already. The
+// columns beyond the picture would keep those colours, so only a terminal
+// as wide as the picture is erased so; rows below it are erased again in
+// the terminal's own colours.
+void renderer::clear_in_colour(const frame& f, std::string& out) {
+    const int attr = caps_.erase_in_colour && size_.cols == f.cols * cell_width(f) ? common_blank(f) : -1;
+    if (attr < 0) return clear(out);
+    std::string p = "0";
+    colour(p, depth_, attr & 15, false);
+    colour(p, depth_, attr >> 4, true);
+    out += "\x1b[" + p + "m\x1b[H\x1b[2J";
+    pen_ = {attr & 15, attr >> 4, 0};
+    at_ = {1, 1};
+    std::fill(front_.begin(), front_.end(), cell{' ', static_cast<std::uint8_t>(attr)});
+    fresh_ = false;
+    if (size_.rows <= f.rows) return;
+    out += cup(1, f.rows + 1) + "\x1b[0m\x1b[J";
+    pen_ = {-1, -1, 0};
+    at_ = {1, f.rows + 1};
+}
+
+// A run of blanks in one colour from `x`, erased when that is shorter than
+// writing it: to the end of the line when the line ends with the picture,
+// else as far as its last changed cell. Returns the cells it covered.
+int renderer::erase(const frame& f, int x, int y, std::string& out) {
+    const cell c = shown(f, x, y);
+    if (!caps_.erase_in_colour || !erasable(c)) return 0;
+    int run = 1, changed = 1;
+    for (; x + run <= f.cols && shown(f, x + run, y) == c; ++run)
+        if (fresh_ || !same_look(front_[index(f, x + run, y)], c)) changed = run + 1;
+    const int w = cell_width(f);
+    const bool to_end = x + run > f.cols && size_.cols == f.cols * w;
+    const std::string seq = to_end ? std::string("\x1b[K") : csi(changed * w, 'X');
+    const std::size_t skip = to_end ? 0 : csi(changed * w, 'C').size();
+    if (seq.size() + skip >= static_cast<std::size_t>(changed * w)) return 0;
+    const int n = to_end ? run : changed;
+    move_to(f, terminal_col(f, x), y, out);
+    set_pen(c.attr, out);
+    out += seq;
+    for (int k = 0; k < n; ++k) front_[index(f, x + k, y)] = c;
+    return n;
+}
+
+// After the glyph at `x` was written: the same cell again over the run of
+// equal cells that follows, as far as its last changed one, when the
+// terminal repeats glyphs and that is shorter. Returns the cells repeated.
+int renderer::repeat(const frame& f, int x, int y, std::string& out) {
+    const cell c = shown(f, x, y);
+    if (!caps_.repeat || cell_width(f) != 1 || cp857::uncertain_width(c.ch)) return 0;
+    // Some terminals (libvterm among them) take a repeat that ends next to
+    // the right margin as one that reached it and wrap the next glyph: the
+    // last two columns are written as glyphs.
+    const int last = std::min(f.cols, size_.cols - 2);
+    int run = 0, changed = 0;
+    for (; x + run + 1 <= last && shown(f, x + run + 1, y) == c; ++run)
+        if (fresh_ || !same_look(front_[index(f, x + run + 1, y)], c)) changed = run + 1;
+    const std::string seq = csi(changed, 'b');
+    if (changed == 0 || seq.size() >= static_cast<std::size_t>(changed) * glyphs[c.ch].size) return 0;
+    out += seq;
+    for (int k = 1; k <= changed; ++k) front_[index(f, x + k, y)] = c;
+    advance(terminal_col(f, x + 1), changed, false);
+    return changed;
 }
 
 // The terminal cannot hold the mode: ask it to grow (once for each size

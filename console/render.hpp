@@ -13,6 +13,17 @@ namespace console {
 
 enum class colour_depth : std::uint8_t { ansi16, palette256, truecolor };
 
+// What the terminal does beyond moving, writing and colouring, as the host
+// judged it from the terminal's type and environment. None of it is assumed:
+// an unknown terminal gets plain text and moves.
+struct capabilities {
+    // Erasing (ED, EL, ECH) fills with the current background (bce), so a
+    // run of blanks in the pen's colours costs one short sequence.
+    bool erase_in_colour = false;
+    // REP (CSI n b) writes the last glyph again n times.
+    bool repeat = false;
+};
+
 struct term_size {
     int cols = 80;
     int rows = 25;
@@ -20,8 +31,9 @@ struct term_size {
 
 class renderer {
 public:
-    explicit renderer(colour_depth depth) : depth_(depth) {}
+    explicit renderer(colour_depth depth, capabilities caps = {}) : depth_(depth), caps_(caps) {}
     colour_depth depth() const { return depth_; }
+    capabilities caps() const { return caps_; }
 
     // Appends the bytes that bring the terminal from the previous frame to
     // `f` on a terminal of `size`.
@@ -46,7 +58,11 @@ private:
         int row = 0;
     };
     void picture(const frame& f, std::string& out);
+    void row(const frame& f, int y, std::string& out);
     void clear(std::string& out);
+    void clear_in_colour(const frame& f, std::string& out);
+    int erase(const frame& f, int x, int y, std::string& out);
+    int repeat(const frame& f, int x, int y, std::string& out);
     void notice(const frame& f, term_size size, std::string& out);
     void draw(const frame& f, int x, int y, cell c, std::string& out);
     void move_to(const frame& f, int col, int row, std::string& out);
@@ -56,6 +72,7 @@ private:
     void advance(int col, int n, bool unsure);
 
     colour_depth depth_;
+    capabilities caps_;
     std::array<cell, screen::max_cols * screen::max_rows> front_{};
     int front_cols_ = 0; // 0: the terminal's picture is not known
     int front_rows_ = 0;

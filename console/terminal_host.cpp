@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -59,11 +60,23 @@ bool hung_up(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+std::string_view environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+probe::emulator_names emulator_names() {
+    const std::string_view alacritty = environment("ALACRITTY_WINDOW_ID");
+    return {environment("XTERM_VERSION"), environment("VTE_VERSION"), environment("KITTY_WINDOW_ID"),
+            alacritty.empty() ? environment("ALACRITTY_SOCKET") : alacritty, environment("WEZTERM_EXECUTABLE"),
+            environment("TMUX")};
+}
+
 } // namespace
 
 terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm)
     : in_(in_fd), out_(out_fd), term_(std::move(term)), saved_(current_settings(in_fd)),
-      render_(probe::depth_for(colorterm, term_)) {
+      render_(probe::depth_for(colorterm, term_), probe::capabilities_for(term_, emulator_names())) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);
     ::tcsetattr(in_, TCSANOW, &raw);

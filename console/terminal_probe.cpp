@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <string>
 
 namespace console::probe {
 
@@ -14,6 +15,30 @@ constexpr std::array<std::string_view, 17> mouse_types = {
 };
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// Terminal types whose emulators erase in the current background.
+constexpr std::array<std::string_view, 11> erase_in_colour_types = {
+    "xterm", "tmux", "linux", "rxvt", "alacritty", "kitty", "foot", "wezterm", "vte", "gnome", "st-",
+};
+
+bool erases_in_colour(std::string_view term) {
+    if (term == "st") return true;
+    for (const std::string_view t : erase_in_colour_types)
+        if (starts_with(term, t)) return true;
+    return false;
+}
+
+// Inside tmux only tmux's own type counts: the outer emulator's names are
+// still in the environment. GNU screen repeats nothing.
+bool repeats(std::string_view term, const emulator_names& n) {
+    if (!n.tmux.empty() || starts_with(term, "tmux")) return !n.tmux.empty() && starts_with(term, "tmux");
+    if (starts_with(term, "screen") || !erases_in_colour(term)) return false;
+    const bool vte = !n.vte_version.empty() && n.vte_version.size() <= 6 &&
+                     n.vte_version.find_first_not_of("0123456789") == std::string_view::npos &&
+                     std::stoi(std::string(n.vte_version)) >= 5200;
+    return starts_with(term, "foot") || !n.xterm_version.empty() || vte || !n.kitty.empty() ||
+           !n.alacritty.empty() || !n.wezterm.empty();
+}
 
 // The next answer "ESC [ ? params final" at or after `from`, as (start, end);
 // end is 0 when there is none complete.
@@ -33,6 +58,10 @@ colour_depth depth_for(std::string_view colorterm, std::string_view term) {
     if (colorterm == "truecolor" || colorterm == "24bit") return colour_depth::truecolor;
     if (term.find("256color") != std::string_view::npos) return colour_depth::palette256;
     return colour_depth::ansi16;
+}
+
+capabilities capabilities_for(std::string_view term, const emulator_names& names) {
+    return {erases_in_colour(term), repeats(term, names)};
 }
 
 bool may_ask(std::string_view term) { return !term.empty() && term != "dumb"; }

@@ -15,6 +15,21 @@ namespace console::probe {
 // the 256-colour palette; anything else: the 16 ANSI colours.
 colour_depth depth_for(std::string_view colorterm, std::string_view term);
 
+// The environment's names for the terminal emulator beyond its type; an
+// unset variable is empty.
+struct emulator_names {
+    std::string_view xterm_version{}; // XTERM_VERSION: a real xterm
+    std::string_view vte_version{};   // VTE_VERSION: 5200 for VTE 0.52
+    std::string_view kitty{};         // KITTY_WINDOW_ID
+    std::string_view alacritty{};     // ALACRITTY_WINDOW_ID or ALACRITTY_SOCKET
+    std::string_view wezterm{};       // WEZTERM_EXECUTABLE
+    std::string_view tmux{};          // TMUX
+};
+// Erasing in colour for the types whose terminals all do it (never GNU
+// screen, never an unknown type); repeating only for an emulator the
+// environment names as one that repeats, since most claim to be an xterm.
+capabilities capabilities_for(std::string_view term, const emulator_names& names);
+
 // Whether the terminal is worth asking about the mouse at all: an unknown or
 // dumb terminal would print the question.
 bool may_ask(std::string_view term);

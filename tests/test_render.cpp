@@ -63,6 +63,7 @@ struct terminal_model {
     int cx = 1, cy = 1;
     bool pending = false; // wrap after the last column
     bool cursor_on = true;
+    char32_t last = 0; // the glyph just written, for a repeat; 0 after anything else
     tcell pen;
     colour_depth depth;
     std::vector<std::string> errors;
@@ -78,7 +79,7 @@ struct terminal_model {
         while (i < s.size()) {
             const auto b = static_cast<unsigned char>(s[i]);
             if (b == 0x1b) i = escape(s, i);
-            else if (b < 0x20 || b == 0x7f) control(b), ++i;
+            else if (b < 0x20 || b == 0x7f) control(b), ++i, last = 0;
             else text(cp857::next_utf8(s.data(), s.size(), i));
         }
     }
@@ -96,8 +97,21 @@ struct terminal_model {
         tcell& t = at(cx, cy);
         t = pen;
         t.ch = c;
+        last = c;
         if (cx == cols) pending = true;
         else ++cx;
+    }
+    // Erased cells take the pen's colours, never its blink.
+    void erase(int x, int y, int n) {
+        for (int k = 0; k < n && x + k <= cols; ++k) at(x + k, y) = tcell{U' ', pen.fg, pen.bg, 0};
+    }
+    // As an xterm does; a repeat that ends next to the margin is an error,
+    // as some terminals then wrap the glyph after it.
+    void repeat(int n) {
+        const char32_t c = last;
+        if (c == 0) return errors.push_back("repeat after no glyph");
+        if (cx + n > cols - 1) return errors.push_back("repeat next to the margin");
+        for (int k = 0; k < n; ++k) text(c);
     }
     std::size_t escape(const std::string& s, std::size_t i) {
         if (i + 1 >= s.size() || s[i + 1] != '[') return errors.push_back("lone escape"), i + 1;
@@ -105,7 +119,11 @@ struct terminal_model {
         while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' || s[j] == '?'))
             ++j;
         if (j >= s.size()) return errors.push_back("cut sequence"), j;
+        const char32_t glyph = last;
+        last = 0;
+        if (s[j] == 'b') last = glyph;
         csi(s.substr(i + 2, j - i - 2), s[j]);
+        if (s[j] != 'b') last = 0;
         return j + 1;
     }
     static std::vector<int> numbers(const std::string& p) {
@@ -125,9 +143,15 @@ struct terminal_model {
         case 'C': cx = std::min(cols, cx + n1); break;
         case 'B': cy = std::min(rows, cy + n1); break;
         case 'J':
-            if (n[0] != 2) errors.push_back("erase " + p);
-            for (tcell& t : cells) t = tcell{U' ', pen.fg, pen.bg, 0};
+            if (n[0] != 2 && n[0] != 0) errors.push_back("erase " + p);
+            for (int y = n[0] == 2 ? 1 : cy; y <= rows; ++y) erase(y == cy && n[0] == 0 ? cx : 1, y, cols);
             break;
+        case 'K':
+            if (n[0] != 0) errors.push_back("erase in line " + p);
+            erase(cx, cy, cols);
+            break;
+        case 'X': erase(cx, cy, n1); break;
+        case 'b': repeat(n1); break;
         case 'm': sgr(n); break;
         case 'h':
         case 'l':
@@ -189,7 +213,7 @@ struct terminal_model {
             }
         for (int y = 1; y <= rows; ++y)
             for (int x = 1; x <= cols; ++x)
-                if ((x > f.cols * w || y > f.rows) && at(x, y).ch != U' ')
+                if ((x > f.cols * w || y > f.rows) && (at(x, y).ch != U' ' || at(x, y).bg != -1))
                     return ::testing::AssertionFailure() << "beyond the picture at " << x << "," << y;
         if (cursor_on != f.cursor_visible) return ::testing::AssertionFailure() << "cursor visibility";
         if (f.cursor_visible && (cx != w * (f.cursor_x - 1) + 1 || cy != f.cursor_y))
@@ -515,6 +539,125 @@ TEST(Render, RestoreResetsColoursShowsTheCursorAndPutsThePromptBelow) {
     EXPECT_BYTES(out, "\x1b[0m\x1b[?25h\x1b[25H\r\n");
 }
 
+// --- erasing in colour, repeating glyphs -------------------------------------
+
+constexpr con::capabilities erasing{true, false};
+constexpr con::capabilities repeating{false, true};
+const std::string grey_on_black = "38;5;248;48;5;16";
+const std::string yellow_on_blue = "\x1b[38;5;227;48;5;19m";
+
+// The fresh frame is erased in the most common blank's colours, which then
+// cost nothing; a terminal larger than the picture is left blank in its own
+// colours beyond it.
+TEST(Render, AFreshFrameIsErasedInTheColoursOfItsMostCommonBlank) {
+    std::string wider = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[" + grey_on_black + "m\x1b[80X\r\n\x1b[80X\r\n    " +
+                        yellow_on_blue + "x\x1b[" + grey_on_black + "m\x1b[75X";
+    for (int y = 4; y <= 25; ++y) wider += "\r\n\x1b[80X";
+    struct row {
+        con::term_size size;
+        std::string bytes;
+    };
+    const row table[] = {
+        {{80, 25}, "\x1b[0;" + grey_on_black + "m\x1b[H\x1b[2J\x1b[?25l\x1b[3;5H" + yellow_on_blue + "x"},
+        {{80, 30},
+         "\x1b[0;" + grey_on_black + "m\x1b[H\x1b[2J\x1b[26H\x1b[0m\x1b[J\x1b[?25l\x1b[3;5H" + yellow_on_blue + "x"},
+        {{90, 25}, wider}, // the columns beyond would keep the colours: each row erased
+    };
+    for (const row& t : table) {
+        con::renderer r(colour_depth::palette256, erasing);
+        picture p;
+        p.at(5, 3) = {'x', 0x1E};
+        const std::string out = render(r, p, t.size);
+        EXPECT_BYTES(out, t.bytes) << t.size.cols << "x" << t.size.rows;
+        terminal_model m(t.size.cols, t.size.rows, colour_depth::palette256);
+        m.feed(out);
+        EXPECT_TRUE(m.shows(p.frame())) << t.size.cols << "x" << t.size.rows;
+        EXPECT_EQ(render(r, p, t.size), "");
+    }
+}
+
+// A run of blanks in one colour on row 5 of a screen of x's: erased where
+// that is shorter than writing it, to the end of the line only where the
+// line ends with the picture; a blinking blank is never erased, as an erase
+// takes no blink.
+TEST(Render, RunsOfBlanksAreErasedWhenThatIsShorter) {
+    struct row {
+        int from, to;
+        std::uint8_t attr;
+        con::term_size size;
+        std::string bytes;
+    };
+    const row table[] = {
+        {10, 29, 0x07, {80, 25}, "\x1b[5;10H\x1b[20X"},
+        {50, 80, 0x07, {80, 25}, "\x1b[5;50H\x1b[K"},
+        {50, 80, 0x07, {90, 25}, "\x1b[5;50H\x1b[31X"},
+        {10, 12, 0x07, {80, 25}, "\x1b[5;10H   "},
+        {10, 17, 0x07, {80, 25}, "\x1b[5;10H        "}, // eight: as long as erase and skip
+        {10, 18, 0x07, {80, 25}, "\x1b[5;10H\x1b[9X"},
+        {10, 29, 0x17, {80, 25}, "\x1b[5;10H\x1b[48;5;19m\x1b[20X"},
+        {10, 29, 0x87, {80, 25}, "\x1b[5;10H\x1b[5m" + row_of_blanks(20)},
+    };
+    for (const row& t : table) {
+        con::renderer r(colour_depth::palette256, erasing);
+        picture p;
+        for (cell& c : p.cells) c.ch = 'x';
+        terminal_model m(t.size.cols, t.size.rows, colour_depth::palette256);
+        m.feed(render(r, p, t.size));
+        for (int x = t.from; x <= t.to; ++x) p.at(x, 5) = {' ', t.attr};
+        const std::string out = render(r, p, t.size);
+        EXPECT_BYTES(out, t.bytes) << t.from << "-" << t.to << " on " << t.size.cols;
+        m.feed(out);
+        EXPECT_TRUE(m.shows(p.frame())) << t.from << "-" << t.to << " on " << t.size.cols;
+    }
+}
+
+TEST(Render, ErasingCountsOnlyTheChangedCellsAndTheDoubledColumns) {
+    con::renderer r(colour_depth::palette256, erasing);
+    picture p;
+    p.at(10, 5).ch = 'x';
+    render(r, p);
+    p.at(10, 5).ch = ' '; // one blank before a blank rest of the line: written
+    EXPECT_BYTES(render(r, p), "\b ");
+    con::renderer wide(colour_depth::palette256, erasing);
+    picture q(40, 25);
+    for (cell& c : q.cells) c.ch = 'x';
+    render(wide, q);
+    for (int x = 3; x <= 12; ++x) q.at(x, 1).ch = ' ';
+    EXPECT_BYTES(render(wide, q), "\x1b[1;5H\x1b[20X"); // ten cells, twenty columns
+}
+
+// Runs of one glyph on row 5 of a blank screen: repeated where that is
+// shorter, never into the last two columns, never after a glyph of
+// uncertain width or in the doubled columns.
+TEST(Render, RunsOfOneGlyphAreRepeatedWhenThatIsShorter) {
+    struct row {
+        int cols;
+        std::uint8_t ch;
+        int from, to;
+        std::string bytes; // empty: only checked for having no repeat
+    };
+    const row table[] = {
+        {80, 0xCD, 10, 29, "\x1b[5;10H\xe2\x95\x90\x1b[19b"},
+        {80, 0xDB, 60, 80, "\x1b[5;60H\xe2\x96\x88\x1b[18b\xe2\x96\x88\xe2\x96\x88"},
+        {80, 'a', 10, 14, "\x1b[5;10Haaaaa"},
+        {80, 'a', 10, 15, "\x1b[5;10Ha\x1b[5b"},
+        {80, 0x01, 10, 29, ""},
+        {40, 0xCD, 10, 29, ""},
+    };
+    for (const row& t : table) {
+        con::renderer r(colour_depth::ansi16, repeating);
+        picture p(t.cols, 25);
+        terminal_model m(80, 25, colour_depth::ansi16);
+        m.feed(render(r, p));
+        for (int x = t.from; x <= t.to; ++x) p.at(x, 5).ch = t.ch;
+        const std::string out = render(r, p);
+        if (!t.bytes.empty()) EXPECT_BYTES(out, t.bytes) << int(t.ch) << " " << t.from << "-" << t.to;
+        else EXPECT_EQ(out.find('b'), std::string::npos) << readable(out);
+        m.feed(out);
+        EXPECT_TRUE(m.shows(p.frame())) << int(t.ch) << " " << t.from << "-" << t.to;
+    }
+}
+
 // --- long runs against the terminal model ------------------------------------
 
 // Random frames, each a few random changes to the one before, in every depth
@@ -523,13 +666,20 @@ TEST(Render, RestoreResetsColoursShowsTheCursorAndPutsThePromptBelow) {
 TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
     std::mt19937 gen(857);
     const auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    const con::capabilities every_caps[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const con::capabilities caps : every_caps)
     for (const colour_depth d : {colour_depth::ansi16, colour_depth::palette256, colour_depth::truecolor})
         for (const con::shape s : {con::shape{80, 25}, con::shape{40, 25}, con::shape{80, 50}})
-            for (const bool exact : {true, false}) {
+            for (const int terminal : {0, 1, 2}) {
                 // A terminal of exactly the mode's size writes its last column
-                // with a pending wrap; a larger one has room beyond the picture.
-                const con::term_size size = exact ? con::term_size{80, s.rows} : con::term_size{90, 52};
-                con::renderer r(d);
+                // with a pending wrap; a larger one has room beyond the picture,
+                // to the right or only below.
+                const bool exact = terminal == 0;
+                const con::term_size size = exact           ? con::term_size{80, s.rows}
+                                            : terminal == 1 ? con::term_size{90, 52}
+                                                            : con::term_size{80, 52};
+                if (terminal == 2 && !caps.erase_in_colour) continue; // only erasing tells below from beside
+                con::renderer r(d, caps);
                 picture p(s.cols, s.rows);
                 terminal_model t(size.cols, size.rows, d);
                 std::size_t bytes = 0;
@@ -541,6 +691,13 @@ TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
                         c = {static_cast<std::uint8_t>(pick(0, 9) == 0 ? pick(0, 255) : " ab"[pick(0, 2)]),
                              static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : 0x07)};
                     }
+                    // Runs of one cell along a row: blanks to erase, glyphs to repeat.
+                    for (int k = pick(0, 2); k > 0; --k) {
+                        const int x = pick(1, s.cols), y = pick(1, s.rows);
+                        const cell c{static_cast<std::uint8_t>(" \xdb\xcd\x01a"[pick(0, 4)]),
+                                     static_cast<std::uint8_t>(pick(0, 1) ? 0x07 : pick(0, 255))};
+                        for (int i = x; i <= std::min(s.cols, x + pick(0, 40)); ++i) p.at(i, y) = c;
+                    }
                     p.f.cursor_visible = pick(0, 1) == 1;
                     p.f.cursor_x = pick(1, s.cols), p.f.cursor_y = pick(1, s.rows);
                     p.f.mouse_visible = pick(0, 2) > 0;
@@ -548,7 +705,9 @@ TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
                     const std::string out = render(r, p, size);
                     bytes += out.size();
                     t.feed(out);
-                    ASSERT_TRUE(t.shows(p.frame())) << "frame " << n << (exact ? " exact" : " larger");
+                    ASSERT_TRUE(t.shows(p.frame()))
+                        << "frame " << n << (exact ? " exact" : " larger") << " erase " << caps.erase_in_colour
+                        << " repeat " << caps.repeat;
                 }
                 EXPECT_GT(bytes, 0U);
             }

@@ -109,6 +109,41 @@ TEST(TerminalProbe, ColourDepthFromTheEnvironment) {
         EXPECT_EQ(probe::depth_for(t.colorterm, t.term), t.depth) << t.colorterm << t.term;
 }
 
+// Erasing in colour from the type alone; repeating only where the
+// environment names an emulator that repeats, and never in GNU screen, even
+// when it was started from one (the outer emulator's names stay set).
+TEST(TerminalProbe, CapabilitiesFromTheTypeAndTheEmulatorsNames) {
+    struct row {
+        const char* term;
+        probe::emulator_names names;
+        bool erase, repeat;
+    };
+    const row table[] = {
+        {"xterm-256color", {}, true, false}, // what many emulators claim to be
+        {"xterm-256color", {.xterm_version = "XTerm(390)"}, true, true},
+        {"xterm-256color", {.vte_version = "7600"}, true, true},
+        {"xterm-256color", {.vte_version = "5000"}, true, false},
+        {"xterm-256color", {.vte_version = "76x"}, true, false},
+        {"xterm-kitty", {.kitty = "1"}, true, true},
+        {"alacritty", {.alacritty = "/run/user/1000/Alacritty.sock"}, true, true},
+        {"xterm-256color", {.wezterm = "/usr/bin/wezterm-gui"}, true, true},
+        {"foot", {}, true, true},
+        {"linux", {}, true, false},
+        {"tmux-256color", {.tmux = "/tmp/tmux-1000/default,1,0"}, true, true},
+        {"tmux-256color", {}, true, false},
+        {"xterm-256color", {.xterm_version = "XTerm(390)", .tmux = "/tmp/tmux-1000/default,1,0"}, true, false},
+        {"screen-256color", {.xterm_version = "XTerm(390)"}, false, false},
+        {"screen", {.tmux = "/tmp/tmux-1000/default,1,0"}, false, false},
+        {"dumb", {.xterm_version = "XTerm(390)"}, false, false},
+        {"", {.kitty = "1"}, false, false},
+    };
+    for (const row& t : table) {
+        const con::capabilities c = probe::capabilities_for(t.term, t.names);
+        EXPECT_EQ(c.erase_in_colour, t.erase) << t.term;
+        EXPECT_EQ(c.repeat, t.repeat) << t.term << " " << t.names.xterm_version << t.names.vte_version;
+    }
+}
+
 TEST(TerminalProbe, AnswersAreTakenOutAndKeysStay) {
     struct row {
         const char* bytes;
