@@ -328,7 +328,11 @@ TEST(Terminals, ReelmatikPlaysInTmuxAndGnuScreen) {
         SCOPED_TRACE(names[i]);
         program& p = *ps[i];
         ASSERT_TRUE(p.wait_until([&] { return pc_text(p.screen, 58, 10, 13) == "Byeeeeeeee..."; }, 4000));
-        EXPECT_EQ(pc_text(p.screen, 1, 1, 1), "╔");
+        // Runs of one glyph (the frame, the machine's blocks) drawn whole.
+        EXPECT_EQ(pc_text(p.screen, 1, 1, 3), "╔══");
+        EXPECT_EQ(pc_text(p.screen, 45, 1, 10), "═════╦════");
+        EXPECT_EQ(pc_text(p.screen, 14, 3, 23), "███████████████████████");
+        EXPECT_EQ(pc_text(p.screen, 14, 16, 23), "███████████L->██    ███");
         EXPECT_EQ(pc_text(p.screen, 52, 8, 24), "->        ÇIKIŞ       <-");
         const pc_look item = look(p.screen, 52, 8, 80, depth::palette256);
         EXPECT_EQ(item.fg, 10);
