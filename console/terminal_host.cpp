@@ -67,7 +67,7 @@ std::string_view environment(const char* name) {
 
 probe::emulator_names emulator_names() {
     const std::string_view alacritty = environment("ALACRITTY_WINDOW_ID");
-    return {environment("XTERM_VERSION"), environment("VTE_VERSION"), environment("KITTY_WINDOW_ID"),
+    return {environment("VTE_VERSION"), environment("KITTY_WINDOW_ID"),
             alacritty.empty() ? environment("ALACRITTY_SOCKET") : alacritty, environment("WEZTERM_EXECUTABLE"),
             environment("TMUX")};
 }

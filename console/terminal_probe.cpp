@@ -28,16 +28,16 @@ bool erases_in_colour(std::string_view term) {
     return false;
 }
 
-// Inside tmux only tmux's own type counts: the outer emulator's names are
-// still in the environment. GNU screen repeats nothing.
+// Inside tmux or GNU screen the outer emulator's names are still in the
+// environment, but the multiplexer is the terminal: tmux repeats only an
+// ASCII character (a repeat after a full block is dropped), screen nothing.
 bool repeats(std::string_view term, const emulator_names& n) {
-    if (!n.tmux.empty() || starts_with(term, "tmux")) return !n.tmux.empty() && starts_with(term, "tmux");
-    if (starts_with(term, "screen") || !erases_in_colour(term)) return false;
+    if (!n.tmux.empty() || starts_with(term, "tmux") || starts_with(term, "screen")) return false;
+    if (!erases_in_colour(term)) return false;
     const bool vte = !n.vte_version.empty() && n.vte_version.size() <= 6 &&
                      n.vte_version.find_first_not_of("0123456789") == std::string_view::npos &&
                      std::stoi(std::string(n.vte_version)) >= 5200;
-    return starts_with(term, "foot") || !n.xterm_version.empty() || vte || !n.kitty.empty() ||
-           !n.alacritty.empty() || !n.wezterm.empty();
+    return starts_with(term, "foot") || vte || !n.kitty.empty() || !n.alacritty.empty() || !n.wezterm.empty();
 }
 
 // The next answer "ESC [ ? params final" at or after `from`, as (start, end);

@@ -18,7 +18,6 @@ colour_depth depth_for(std::string_view colorterm, std::string_view term);
 // The environment's names for the terminal emulator beyond its type; an
 // unset variable is empty.
 struct emulator_names {
-    std::string_view xterm_version{}; // XTERM_VERSION: a real xterm
     std::string_view vte_version{};   // VTE_VERSION: 5200 for VTE 0.52
     std::string_view kitty{};         // KITTY_WINDOW_ID
     std::string_view alacritty{};     // ALACRITTY_WINDOW_ID or ALACRITTY_SOCKET
@@ -27,7 +26,10 @@ struct emulator_names {
 };
 // Erasing in colour for the types whose terminals all do it (never GNU
 // screen, never an unknown type); repeating only for an emulator the
-// environment names as one that repeats, since most claim to be an xterm.
+// environment names as one that repeats any glyph, since most claim to be
+// an xterm. Not xterm itself, which long repeated only codes below 256, nor
+// tmux, which repeats only ASCII: the runs worth repeating are of blocks and
+// frame lines.
 capabilities capabilities_for(std::string_view term, const emulator_names& names);
 
 // Whether the terminal is worth asking about the mouse at all: an unknown or

@@ -110,8 +110,8 @@ TEST(TerminalProbe, ColourDepthFromTheEnvironment) {
 }
 
 // Erasing in colour from the type alone; repeating only where the
-// environment names an emulator that repeats, and never in GNU screen, even
-// when it was started from one (the outer emulator's names stay set).
+// environment names an emulator that repeats any glyph, and never inside a
+// multiplexer started from one (the outer emulator's names stay set).
 TEST(TerminalProbe, CapabilitiesFromTheTypeAndTheEmulatorsNames) {
     struct row {
         const char* term;
@@ -120,7 +120,6 @@ TEST(TerminalProbe, CapabilitiesFromTheTypeAndTheEmulatorsNames) {
     };
     const row table[] = {
         {"xterm-256color", {}, true, false}, // what many emulators claim to be
-        {"xterm-256color", {.xterm_version = "XTerm(390)"}, true, true},
         {"xterm-256color", {.vte_version = "7600"}, true, true},
         {"xterm-256color", {.vte_version = "5000"}, true, false},
         {"xterm-256color", {.vte_version = "76x"}, true, false},
@@ -129,18 +128,19 @@ TEST(TerminalProbe, CapabilitiesFromTheTypeAndTheEmulatorsNames) {
         {"xterm-256color", {.wezterm = "/usr/bin/wezterm-gui"}, true, true},
         {"foot", {}, true, true},
         {"linux", {}, true, false},
-        {"tmux-256color", {.tmux = "/tmp/tmux-1000/default,1,0"}, true, true},
+        {"rxvt-unicode-256color", {}, true, false},
+        {"tmux-256color", {.tmux = "/tmp/tmux-1000/default,1,0"}, true, false}, // repeats ASCII only
         {"tmux-256color", {}, true, false},
-        {"xterm-256color", {.xterm_version = "XTerm(390)", .tmux = "/tmp/tmux-1000/default,1,0"}, true, false},
-        {"screen-256color", {.xterm_version = "XTerm(390)"}, false, false},
+        {"xterm-256color", {.vte_version = "7600", .tmux = "/tmp/tmux-1000/default,1,0"}, true, false},
+        {"screen-256color", {.kitty = "1"}, false, false},
         {"screen", {.tmux = "/tmp/tmux-1000/default,1,0"}, false, false},
-        {"dumb", {.xterm_version = "XTerm(390)"}, false, false},
+        {"dumb", {.vte_version = "7600"}, false, false},
         {"", {.kitty = "1"}, false, false},
     };
     for (const row& t : table) {
         const con::capabilities c = probe::capabilities_for(t.term, t.names);
         EXPECT_EQ(c.erase_in_colour, t.erase) << t.term;
-        EXPECT_EQ(c.repeat, t.repeat) << t.term << " " << t.names.xterm_version << t.names.vte_version;
+        EXPECT_EQ(c.repeat, t.repeat) << t.term << " " << t.names.vte_version << t.names.tmux;
     }
 }
 
