@@ -60,6 +60,16 @@ void expect_start_up(const program& p, depth d) {
     EXPECT_FALSE(p.screen.cursor_visible());
 }
 
+// A repeat of the glyph before, CSI n b, among the bytes.
+bool has_repeat(const std::string& bytes) {
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        std::size_t j = at + 2;
+        while (j < bytes.size() && bytes[j] >= '0' && bytes[j] <= '9') ++j;
+        if (j > at + 2 && j < bytes.size() && bytes[j] == 'b') return true;
+    }
+    return false;
+}
+
 bool started_up(const program& p) { return p.screen.at(79, 48).ch == U'█' && p.screen.at(1, 46).ch == U'Ç'; }
 
 // A drawing session in a truecolour terminal of the program's size.
@@ -113,17 +123,20 @@ protected:
 
 // The start-up screen in each colour depth, from the terminal's type and
 // COLORTERM: the same PC colours through 24-bit values, the 256-colour cube
-// and the 16 ANSI colours. All three run at once.
+// and the 16 ANSI colours, and once with runs of one glyph sent as repeats.
+// All run at once.
 TEST(CizimEndToEnd, StartUpScreenInEveryColourDepth) {
     struct run {
         const char* term;
         const char* colorterm;
         depth d;
+        const char* vte_version; // names an emulator that repeats glyphs (libvterm does too)
     };
     const run runs[] = {
-        {"xterm-256color", "truecolor", depth::truecolor},
-        {"xterm-256color", nullptr, depth::palette256},
-        {"xterm", nullptr, depth::ansi16},
+        {"xterm-256color", "truecolor", depth::truecolor, nullptr},
+        {"xterm-256color", nullptr, depth::palette256, nullptr},
+        {"xterm", nullptr, depth::ansi16, nullptr},
+        {"xterm-256color", "truecolor", depth::truecolor, "7600"},
     };
     std::vector<std::unique_ptr<program>> ps;
     for (const run& r : runs) {
@@ -131,13 +144,18 @@ TEST(CizimEndToEnd, StartUpScreenInEveryColourDepth) {
         o.rows = 50;
         o.term = r.term;
         if (r.colorterm != nullptr) o.colorterm = r.colorterm;
+        if (r.vte_version != nullptr) o.extra_env.emplace_back("VTE_VERSION", r.vte_version);
         ps.push_back(std::make_unique<program>(cizim_binary, o));
     }
     for (std::size_t i = 0; i < ps.size(); ++i) {
-        SCOPED_TRACE(std::string(runs[i].term) + " " + (runs[i].colorterm ? runs[i].colorterm : ""));
+        SCOPED_TRACE(std::string(runs[i].term) + " " + (runs[i].colorterm ? runs[i].colorterm : "") +
+                     (runs[i].vte_version ? " repeating" : ""));
         ASSERT_TRUE(ps[i]->wait_until([&] { return started_up(*ps[i]); })) << readable(ps[i]->written());
         ps[i]->pump(50);
         expect_start_up(*ps[i], runs[i].d);
+        if (runs[i].vte_version != nullptr) {
+            EXPECT_TRUE(has_repeat(ps[i]->written())) << "no glyph sent as a repeat";
+        }
         // The emulator was asked for any-event motion with SGR reports.
         EXPECT_EQ(ps[i]->screen.mouse_mode(), VTERM_PROP_MOUSE_MOVE);
         EXPECT_NE(ps[i]->written().find("\x1b[?1006h"), std::string::npos);

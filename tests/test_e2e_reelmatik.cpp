@@ -2,8 +2,8 @@
 // its output read through a terminal emulator, keys typed through that
 // emulator. The opening waits 6.7 seconds of its own, so one run goes the
 // whole way (opening, play screen, a spin, help, credits, goodbye) with the
-// resizes made along it, and two more in the other colour depths run beside
-// it to the play screen and leave.
+// resizes made along it, and three more (the other colour depths, and a
+// terminal sent repeats) run beside it to the play screen and leave.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,18 +21,21 @@ struct game_run {
     const char* term;
     const char* colorterm;
     depth d;
+    const char* vte_version; // names an emulator that repeats glyphs (libvterm does too)
 };
 
 constexpr game_run runs[] = {
-    {"256 colours", "xterm-256color", nullptr, depth::palette256},
-    {"24-bit colour", "xterm-256color", "truecolor", depth::truecolor},
-    {"Linux console", "linux", nullptr, depth::ansi16},
+    {"256 colours", "xterm-256color", nullptr, depth::palette256, nullptr},
+    {"24-bit colour", "xterm-256color", "truecolor", depth::truecolor, nullptr},
+    {"Linux console", "linux", nullptr, depth::ansi16, nullptr},
+    {"repeating emulator", "xterm-256color", "truecolor", depth::truecolor, "7600"},
 };
 
 std::unique_ptr<program> start(const game_run& r) {
     run_options o;
     o.term = r.term;
     if (r.colorterm != nullptr) o.colorterm = r.colorterm;
+    if (r.vte_version != nullptr) o.extra_env.emplace_back("VTE_VERSION", r.vte_version);
     // The Linux console answers the device attributes but not DECRQM.
     if (std::string(r.term) == "linux") o.answer = answers::attributes;
     return std::make_unique<program>(reelmatik_binary, o);
@@ -244,7 +247,7 @@ TEST(ReelmatikEndToEnd, TheWholeGameInARealTerminal) {
         expect_opening_end(*ps[i], runs[i].d);
     }
 
-    // The play screen, in every colour depth; the other two say goodbye.
+    // The play screen, in every colour depth; the others say goodbye.
     for (std::size_t i = 0; i < ps.size(); ++i) {
         SCOPED_TRACE(runs[i].name);
         ASSERT_TRUE(ps[i]->wait_until([&] { return play_screen_up(*ps[i]); }, 3000))
@@ -325,7 +328,7 @@ TEST(ReelmatikEndToEnd, TheWholeGameInARealTerminal) {
     EXPECT_EQ(cells_changed(last_picture, p.screen), 0);
     EXPECT_EQ(p.screen.cursor().second, 26);
 
-    // The other two ended the same way, on terminals of the mode's size:
+    // The others ended the same way, on terminals of the mode's size:
     // the prompt's new line moved the picture up a row.
     for (std::size_t i = 1; i < ps.size(); ++i) {
         SCOPED_TRACE(runs[i].name);
