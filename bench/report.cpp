@@ -161,8 +161,8 @@ std::string startup_table(const results& r) {
 
 std::string scaling_table(const results& r) {
     std::string s =
-        "## Renderer scaling\n\nGoogle Benchmark, one flush of `console::renderer` at 256 colours "
-        "with that many cells changed, spread evenly (median of the repetitions).\n\n"
+        "## Renderer scaling\n\nGoogle Benchmark, one flush of `console::renderer` at 256 colours for "
+        "xterm-256color, with that many cells changed, spread evenly (median of the repetitions).\n\n"
         "| Screen | Changed cells | Bytes per flush | Time per flush | Bytes per changed cell | Time per "
         "changed cell |\n"
         "|---|---:|---:|---:|---:|---:|\n";
