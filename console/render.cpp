@@ -69,7 +69,9 @@ std::string cup(int col, int row) {
 }
 
 int cell_width(const frame& f) { return f.cols == 40 ? 2 : 1; }
-std::size_t index(const frame& f, int x, int y) { return static_cast<std::size_t>((y - 1) * f.cols + (x - 1)); }
+std::size_t index(const frame& f, int x, int y) {
+    return static_cast<std::size_t>((y - 1) * f.cols + (x - 1));
+}
 
 bool blank(std::uint8_t ch) { return cp857::glyph(ch) == U' '; }
 // Two cells the terminal shows alike: the same, or blanks in the same colours.

@@ -18,11 +18,11 @@ colour_depth depth_for(std::string_view colorterm, std::string_view term);
 // The environment's names for the terminal emulator beyond its type; an
 // unset variable is empty.
 struct emulator_names {
-    std::string_view vte_version{};   // VTE_VERSION: 5200 for VTE 0.52
-    std::string_view kitty{};         // KITTY_WINDOW_ID
-    std::string_view alacritty{};     // ALACRITTY_WINDOW_ID or ALACRITTY_SOCKET
-    std::string_view wezterm{};       // WEZTERM_EXECUTABLE
-    std::string_view tmux{};          // TMUX
+    std::string_view vte_version{}; // VTE_VERSION: 5200 for VTE 0.52
+    std::string_view kitty{};       // KITTY_WINDOW_ID
+    std::string_view alacritty{};   // ALACRITTY_WINDOW_ID or ALACRITTY_SOCKET
+    std::string_view wezterm{};     // WEZTERM_EXECUTABLE
+    std::string_view tmux{};        // TMUX
 };
 // Erasing in colour for the types whose terminals all do it (never GNU
 // screen, never an unknown type); repeating only for an emulator the

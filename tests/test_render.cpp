@@ -550,8 +550,9 @@ const std::string yellow_on_blue = "\x1b[38;5;227;48;5;19m";
 // cost nothing; a terminal larger than the picture is left blank in its own
 // colours beyond it.
 TEST(Render, AFreshFrameIsErasedInTheColoursOfItsMostCommonBlank) {
-    std::string wider = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[" + grey_on_black + "m\x1b[80X\r\n\x1b[80X\r\n    " +
-                        yellow_on_blue + "x\x1b[" + grey_on_black + "m\x1b[75X";
+    std::string wider = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[" + grey_on_black +
+                        "m\x1b[80X\r\n\x1b[80X\r\n    " + yellow_on_blue + "x\x1b[" + grey_on_black +
+                        "m\x1b[75X";
     for (int y = 4; y <= 25; ++y) wider += "\r\n\x1b[80X";
     struct row {
         con::term_size size;
@@ -560,7 +561,8 @@ TEST(Render, AFreshFrameIsErasedInTheColoursOfItsMostCommonBlank) {
     const row table[] = {
         {{80, 25}, "\x1b[0;" + grey_on_black + "m\x1b[H\x1b[2J\x1b[?25l\x1b[3;5H" + yellow_on_blue + "x"},
         {{80, 30},
-         "\x1b[0;" + grey_on_black + "m\x1b[H\x1b[2J\x1b[26H\x1b[0m\x1b[J\x1b[?25l\x1b[3;5H" + yellow_on_blue + "x"},
+         "\x1b[0;" + grey_on_black + "m\x1b[H\x1b[2J\x1b[26H\x1b[0m\x1b[J\x1b[?25l\x1b[3;5H" +
+             yellow_on_blue + "x"},
         {{90, 25}, wider}, // the columns beyond would keep the colours: each row erased
     };
     for (const row& t : table) {
@@ -668,47 +670,49 @@ TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
     const auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
     const con::capabilities every_caps[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (const con::capabilities caps : every_caps)
-    for (const colour_depth d : {colour_depth::ansi16, colour_depth::palette256, colour_depth::truecolor})
-        for (const con::shape s : {con::shape{80, 25}, con::shape{40, 25}, con::shape{80, 50}})
-            for (const int terminal : {0, 1, 2}) {
-                // A terminal of exactly the mode's size writes its last column
-                // with a pending wrap; a larger one has room beyond the picture,
-                // to the right or only below.
-                const bool exact = terminal == 0;
-                const con::term_size size = exact           ? con::term_size{80, s.rows}
-                                            : terminal == 1 ? con::term_size{90, 52}
-                                                            : con::term_size{80, 52};
-                if (terminal == 2 && !caps.erase_in_colour) continue; // only erasing tells below from beside
-                con::renderer r(d, caps);
-                picture p(s.cols, s.rows);
-                terminal_model t(size.cols, size.rows, d);
-                std::size_t bytes = 0;
-                for (int n = 0; n < 300; ++n) {
-                    const int changes = pick(0, 3) == 0 ? pick(0, 400) : pick(0, 6);
-                    for (int k = 0; k < changes; ++k) {
-                        cell& c = p.at(pick(1, s.cols), pick(1, s.rows));
-                        // Few distinct values, so runs of equal cells and colours occur.
-                        c = {static_cast<std::uint8_t>(pick(0, 9) == 0 ? pick(0, 255) : " ab"[pick(0, 2)]),
-                             static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : 0x07)};
+        for (const colour_depth d : {colour_depth::ansi16, colour_depth::palette256, colour_depth::truecolor})
+            for (const con::shape s : {con::shape{80, 25}, con::shape{40, 25}, con::shape{80, 50}})
+                for (const int terminal : {0, 1, 2}) {
+                    // A terminal of exactly the mode's size writes its last column
+                    // with a pending wrap; a larger one has room beyond the picture,
+                    // to the right or only below.
+                    const bool exact = terminal == 0;
+                    const con::term_size size = exact           ? con::term_size{80, s.rows}
+                                                : terminal == 1 ? con::term_size{90, 52}
+                                                                : con::term_size{80, 52};
+                    if (terminal == 2 && !caps.erase_in_colour)
+                        continue; // only erasing tells below from beside
+                    con::renderer r(d, caps);
+                    picture p(s.cols, s.rows);
+                    terminal_model t(size.cols, size.rows, d);
+                    std::size_t bytes = 0;
+                    for (int n = 0; n < 300; ++n) {
+                        const int changes = pick(0, 3) == 0 ? pick(0, 400) : pick(0, 6);
+                        for (int k = 0; k < changes; ++k) {
+                            cell& c = p.at(pick(1, s.cols), pick(1, s.rows));
+                            // Few distinct values, so runs of equal cells and colours occur.
+                            c = {
+                                static_cast<std::uint8_t>(pick(0, 9) == 0 ? pick(0, 255) : " ab"[pick(0, 2)]),
+                                static_cast<std::uint8_t>(pick(0, 4) == 0 ? pick(0, 255) : 0x07)};
+                        }
+                        // Runs of one cell along a row: blanks to erase, glyphs to repeat.
+                        for (int k = pick(0, 2); k > 0; --k) {
+                            const int x = pick(1, s.cols), y = pick(1, s.rows);
+                            const cell c{static_cast<std::uint8_t>(" \xdb\xcd\x01a"[pick(0, 4)]),
+                                         static_cast<std::uint8_t>(pick(0, 1) ? 0x07 : pick(0, 255))};
+                            for (int i = x; i <= std::min(s.cols, x + pick(0, 40)); ++i) p.at(i, y) = c;
+                        }
+                        p.f.cursor_visible = pick(0, 1) == 1;
+                        p.f.cursor_x = pick(1, s.cols), p.f.cursor_y = pick(1, s.rows);
+                        p.f.mouse_visible = pick(0, 2) > 0;
+                        if (pick(0, 1)) p.f.mouse_x = pick(1, s.cols), p.f.mouse_y = pick(1, s.rows);
+                        const std::string out = render(r, p, size);
+                        bytes += out.size();
+                        t.feed(out);
+                        ASSERT_TRUE(t.shows(p.frame()))
+                            << "frame " << n << (exact ? " exact" : " larger") << " erase "
+                            << caps.erase_in_colour << " repeat " << caps.repeat;
                     }
-                    // Runs of one cell along a row: blanks to erase, glyphs to repeat.
-                    for (int k = pick(0, 2); k > 0; --k) {
-                        const int x = pick(1, s.cols), y = pick(1, s.rows);
-                        const cell c{static_cast<std::uint8_t>(" \xdb\xcd\x01a"[pick(0, 4)]),
-                                     static_cast<std::uint8_t>(pick(0, 1) ? 0x07 : pick(0, 255))};
-                        for (int i = x; i <= std::min(s.cols, x + pick(0, 40)); ++i) p.at(i, y) = c;
-                    }
-                    p.f.cursor_visible = pick(0, 1) == 1;
-                    p.f.cursor_x = pick(1, s.cols), p.f.cursor_y = pick(1, s.rows);
-                    p.f.mouse_visible = pick(0, 2) > 0;
-                    if (pick(0, 1)) p.f.mouse_x = pick(1, s.cols), p.f.mouse_y = pick(1, s.rows);
-                    const std::string out = render(r, p, size);
-                    bytes += out.size();
-                    t.feed(out);
-                    ASSERT_TRUE(t.shows(p.frame()))
-                        << "frame " << n << (exact ? " exact" : " larger") << " erase " << caps.erase_in_colour
-                        << " repeat " << caps.repeat;
+                    EXPECT_GT(bytes, 0U);
                 }
-                EXPECT_GT(bytes, 0U);
-            }
 }
