@@ -186,6 +186,9 @@ registers int33(registers in) {
     s.out.note({wait_kind::mouse_call, in.ax});
     switch (in.ax) {
     case 0: {
+        // Asking the terminal about the mouse may wait for its answer: what
+        // was drawn before is shown first, as before any wait.
+        s.flush();
         const bool present = s.out.open_mouse();
         if (!present) s.mouse_missing = true;
         return s.mouse.reset(present, s.model.cols(), s.model.rows());
