@@ -3,6 +3,8 @@
 // quiet end without a mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <string_view>
 
@@ -159,11 +161,15 @@ TEST(CizimStartUp, TheMouseCursorStandsTopLeftAndTheTextCursorIsHidden) {
     EXPECT_EQ(mx, 1);
     EXPECT_EQ(my, 1);
     ASSERT_FALSE(sc.host.kept_frames().empty());
-    const auto& first = sc.host.kept_frames().front();
-    EXPECT_EQ(first.rows, 50);
-    EXPECT_TRUE(first.mouse_visible);
-    EXPECT_EQ(first.mouse_x, 1);
-    EXPECT_EQ(first.mouse_y, 1);
+    // The cleared screen is shown before the terminal is asked about the
+    // mouse; the mouse cursor first appears in the top-left cell.
+    const auto& frames = sc.host.kept_frames();
+    EXPECT_EQ(frames.front().rows, 50);
+    EXPECT_FALSE(frames.front().mouse_visible);
+    const auto first = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.mouse_visible; });
+    ASSERT_NE(first, frames.end());
+    EXPECT_EQ(first->mouse_x, 1);
+    EXPECT_EQ(first->mouse_y, 1);
     EXPECT_EQ(sc.host.mouse_calls(0), 2U) << "the presence check, then the reset";
     EXPECT_EQ(sc.host.mouse_calls(1), 1U);
     EXPECT_EQ(sc.host.mouse_calls(2), 0U) << "the cursor is never hidden";
