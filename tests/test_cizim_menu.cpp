@@ -103,8 +103,12 @@ TEST(CizimMenu, TheBoxBuildsUpOneStepAfterEachPause) {
     script sc(opts);
     sc.click(3, 1);
     sc.run();
-    const auto& frames = sc.host.kept_frames();
-    // The start-up picture, then one frame at each pause, then the next pass.
+    const auto& all = sc.host.kept_frames();
+    // The cleared screen shown before the mouse check, the start-up picture,
+    // then one frame at each pause, then the next pass.
+    ASSERT_FALSE(all.empty());
+    ASSERT_FALSE(all.front().mouse_visible);
+    const std::vector<console::headless_host::kept_frame> frames(all.begin() + 1, all.end());
     ASSERT_GE(frames.size(), 81U);
     const auto at = [](const console::headless_host::kept_frame& f, int x, int y) {
         return f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
