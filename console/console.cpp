@@ -55,8 +55,8 @@ void session::flush() {
     const bool mouse_on = mouse.cursor_visible();
     const int mx = mouse_on ? mouse.cell_x() : 0;
     const int my = mouse_on ? mouse.cell_y() : 0;
-    const bool cursor_moved = model.cursor_visible() &&
-                              (model.cursor_x() != shown_cursor_x || model.cursor_y() != shown_cursor_y);
+    const bool cursor_moved =
+        model.cursor_visible() && (model.cursor_x() != shown_cursor_x || model.cursor_y() != shown_cursor_y);
     if (shown_version == model.version() && !cursor_moved && mouse_on == shown_mouse_on &&
         mx == shown_mouse_x && my == shown_mouse_y)
         return;

@@ -107,9 +107,9 @@ template <format_argument... A> void printf(format<std::type_identity_t<A>...> f
 void set_cursor_shape(int start, int end); // start 2, end 0 hides the cursor
 
 // --- clock and generator ---------------------------------------------------
-long time();                // seconds, from the system clock
-void srand(unsigned seed);  // state = seed (its low 16 bits), upper half 0
-int rand();                 // state = state * 22695477 + 1; bits 16 to 30
+long time();               // seconds, from the system clock
+void srand(unsigned seed); // state = seed (its low 16 bits), upper half 0
+int rand();                // state = state * 22695477 + 1; bits 16 to 30
 
 // --- mouse driver: interrupt 33h ---------------------------------------------
 registers int33(registers in);

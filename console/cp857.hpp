@@ -19,6 +19,8 @@ using bytes = std::span<const std::uint8_t>;
 // them. IBM left 0xD5, 0xE7 and 0xF2 undefined; they get a visible glyph of
 // our own: the euro sign at 0xD5 (where IBM's later euro edition of this page
 // put it) and an empty box at 0xE7 and 0xF2.
+// Sixteen bytes under each heading, as the code page is printed.
+// clang-format off
 inline constexpr std::array<char32_t, 256> unicode = {
     // 0x00
     U'\u0000', U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -58,6 +60,7 @@ inline constexpr std::array<char32_t, 256> unicode = {
     U'\u00AD', U'\u00B1', U'\u25AF', U'\u00BE', U'\u00B6', U'\u00A7', U'\u00F7', U'\u00B8',
     U'\u00B0', U'\u00A8', U'\u00B7', U'\u00B9', U'\u00B3', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 // The three positions IBM left undefined.
 inline constexpr std::array<std::uint8_t, 3> undefined_positions = {0xD5, 0xE7, 0xF2};

@@ -30,6 +30,7 @@ struct key_sequence {
     std::uint8_t scan;
 };
 
+// clang-format off
 constexpr auto key_sequences = std::to_array<key_sequence>({
     // Cursor keys and Home/End, normal mode (CSI) and application mode (SS3).
     {"[", 'A', 0, 72}, {"[", 'B', 0, 80}, {"[", 'C', 0, 77}, {"[", 'D', 0, 75},
@@ -54,6 +55,7 @@ constexpr auto key_sequences = std::to_array<key_sequence>({
     {"[[", 'A', 0, 59}, {"[[", 'B', 0, 60}, {"[[", 'C', 0, 61}, {"[[", 'D', 0, 62},
     {"[[", 'E', 0, 63},
 });
+// clang-format on
 
 // The strings a terminal may send after Esc: OSC, DCS, APC, PM and SOS.
 constexpr std::string_view string_introducers = "]P_^X";

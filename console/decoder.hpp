@@ -36,13 +36,20 @@ public:
     // No byte came for escape_timeout_us: a lone Esc becomes key 27, any
     // other unfinished sequence is dropped.
     void timeout();
-    bool pending() const; // a sequence is unfinished and waits for more bytes
+    bool pending() const;        // a sequence is unfinished and waits for more bytes
     bool next(input_event& out); // takes the oldest decoded event
 
 private:
     // What the bytes so far have started.
     enum class phase : std::uint8_t {
-        ground, escape, sequence, linux_key, legacy_mouse, string, string_escape, utf8
+        ground,
+        escape,
+        sequence,
+        linux_key,
+        legacy_mouse,
+        string,
+        string_escape,
+        utf8
     };
 
     void ground(std::uint8_t byte);
@@ -69,7 +76,7 @@ private:
     // The control sequence being read. Numbers are kept as they come, with
     // saturation, so no length of input grows anything: a sequence with more
     // parameters than fit is read to its final byte and dropped.
-    std::uint8_t intro_ = '['; // after the Esc: '[' (CSI) or 'O' (SS3)
+    std::uint8_t intro_ = '[';      // after the Esc: '[' (CSI) or 'O' (SS3)
     std::uint8_t marker_ = 0;       // a private marker: '<', '=', '>' or '?'
     std::uint8_t intermediate_ = 0; // one byte from 0x20 to 0x2F
     bool malformed_ = false;

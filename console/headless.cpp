@@ -8,8 +8,7 @@ namespace console {
 
 headless_host::headless_host() : headless_host(options{}) {}
 
-headless_host::headless_host(options o)
-    : opts_(o), render_(o.depth, o.caps), wall_base_(o.wall_start) {}
+headless_host::headless_host(options o) : opts_(o), render_(o.depth, o.caps), wall_base_(o.wall_start) {}
 
 void headless_host::input_at(std::int64_t ms, std::string bytes) {
     const timed t{ms * 1000, std::move(bytes)};
@@ -46,8 +45,13 @@ void headless_host::present(const frame& f) {
     render_.render(f, opts_.size, last_render_);
     bytes_ += last_render_.size();
     if (opts_.keep_frames)
-        kept_.push_back({f.cols, f.rows, {f.cells.begin(), f.cells.end()}, f.cursor_visible, f.mouse_visible,
-                         f.mouse_x, f.mouse_y});
+        kept_.push_back({f.cols,
+                         f.rows,
+                         {f.cells.begin(), f.cells.end()},
+                         f.cursor_visible,
+                         f.mouse_visible,
+                         f.mouse_x,
+                         f.mouse_y});
 }
 
 std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {

@@ -24,11 +24,11 @@ struct script_end {};
 class headless_host final : public host {
 public:
     struct options {
-        bool mouse = true;                              // what service 0 finds
+        bool mouse = true;                             // what service 0 finds
         std::int64_t wall_start = 1'000'000'000;       // `time` at virtual 0
         colour_depth depth = colour_depth::palette256; // for the byte counts
         term_size size{80, 50};
-        bool keep_frames = false;                       // keep a copy of every frame shown
+        bool keep_frames = false;                        // keep a copy of every frame shown
         std::int64_t time_limit_ms = 24LL * 3600 * 1000; // a runaway program ends here
         capabilities caps{};                             // of the terminal the counts are for
     };
@@ -46,7 +46,7 @@ public:
     // --- what happened ---
     std::int64_t now_ms() const { return now_us_ / 1000; }
     const std::vector<wait_record>& waits() const { return waits_; } // delays and getch
-    std::vector<int> delays() const;                                  // the values of the delays, in order
+    std::vector<int> delays() const;                                 // the values of the delays, in order
     std::uint64_t mouse_calls(int service) const;
     std::uint64_t kbhit_calls() const { return kbhits_; }
     std::uint64_t frames_shown() const { return frames_; }
@@ -82,7 +82,7 @@ private:
     options opts_;
     renderer render_;
     std::int64_t now_us_ = 0;
-    std::int64_t wall_base_ = 0;    // wall seconds at wall_base_us_
+    std::int64_t wall_base_ = 0; // wall seconds at wall_base_us_
     std::int64_t wall_base_us_ = 0;
     std::deque<timed> script_;
     std::vector<after_call> after_;

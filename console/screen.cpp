@@ -56,7 +56,10 @@ void screen::put_keep(std::uint8_t ch) {
 // standard output it also returns to column 1, as "\n" ends a line there.
 bool screen::control(std::uint8_t ch, bool crlf) {
     switch (ch) {
-    case 7: ++bells_; changed(); break;
+    case 7:
+        ++bells_;
+        changed();
+        break;
     case 8:
         if (cx_ > 1) --cx_;
         break;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -68,8 +68,8 @@ std::string_view environment(const char* name) {
 probe::emulator_names emulator_names() {
     const std::string_view alacritty = environment("ALACRITTY_WINDOW_ID");
     return {environment("VTE_VERSION"), environment("KITTY_WINDOW_ID"),
-            alacritty.empty() ? environment("ALACRITTY_SOCKET") : alacritty, environment("WEZTERM_EXECUTABLE"),
-            environment("TMUX")};
+            alacritty.empty() ? environment("ALACRITTY_SOCKET") : alacritty,
+            environment("WEZTERM_EXECUTABLE"), environment("TMUX")};
 }
 
 } // namespace

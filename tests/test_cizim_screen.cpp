@@ -166,7 +166,8 @@ TEST(CizimStartUp, TheMouseCursorStandsTopLeftAndTheTextCursorIsHidden) {
     const auto& frames = sc.host.kept_frames();
     EXPECT_EQ(frames.front().rows, 50);
     EXPECT_FALSE(frames.front().mouse_visible);
-    const auto first = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.mouse_visible; });
+    const auto first =
+        std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.mouse_visible; });
     ASSERT_NE(first, frames.end());
     EXPECT_EQ(first->mouse_x, 1);
     EXPECT_EQ(first->mouse_y, 1);

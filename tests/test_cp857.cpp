@@ -35,7 +35,7 @@ bool undefined(std::uint8_t b) {
 } // namespace
 
 TEST(Cp857, UpperHalfMatchesIconv) {
-    const iconv_t probe = iconv_open("UTF-32LE", "CP857");
+    iconv_t probe = iconv_open("UTF-32LE", "CP857");
     ASSERT_NE(probe, reinterpret_cast<iconv_t>(-1)) << "iconv lacks CP857";
     iconv_close(probe);
     for (int b = 128; b < 256; ++b) {
@@ -59,7 +59,8 @@ TEST(Cp857, EveryByteShowsAVisibleNonControlGlyph) {
     }
     EXPECT_EQ(cp857::glyph(0), U' ');
     const char32_t pc_faces_and_suits[] = {U'☺', U'☻', U'♥', U'♦', U'♣', U'♠'};
-    for (int b = 1; b <= 6; ++b) EXPECT_EQ(cp857::glyph(static_cast<std::uint8_t>(b)), pc_faces_and_suits[b - 1]);
+    for (int b = 1; b <= 6; ++b)
+        EXPECT_EQ(cp857::glyph(static_cast<std::uint8_t>(b)), pc_faces_and_suits[b - 1]);
     EXPECT_EQ(cp857::glyph(219), U'█');
     // The three undefined positions still show something.
     for (auto u : cp857::undefined_positions) EXPECT_NE(cp857::glyph(u), U' ');
@@ -67,8 +68,8 @@ TEST(Cp857, EveryByteShowsAVisibleNonControlGlyph) {
 
 TEST(Cp857, TextsAreStoredAsCp857Bytes) {
     constexpr auto t = "ÇIKIŞ çğıİöşü █═║"_cp;
-    const std::uint8_t expected[] = {0x80, 'I', 'K', 'I', 0x9E, ' ', 0x87, 0xA7, 0x8D, 0x98, 0x94,
-                                     0x9F, 0x81, ' ', 0xDB, 0xCD, 0xBA};
+    const std::uint8_t expected[] = {0x80, 'I',  'K',  'I',  0x9E, ' ',  0x87, 0xA7, 0x8D,
+                                     0x98, 0x94, 0x9F, 0x81, ' ',  0xDB, 0xCD, 0xBA};
     ASSERT_EQ(t.size(), sizeof expected);
     for (std::size_t i = 0; i < t.size(); ++i) EXPECT_EQ(t[i], expected[i]) << i;
     static_assert("Oyun Nasıl Oynanır"_cp.size() == 18);

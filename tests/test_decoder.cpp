@@ -41,8 +41,7 @@ std::string describe(const input_event& e) {
     case input_event::kind::mouse:
         return "mouse " + std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
                std::to_string(e.buttons);
-    case input_event::kind::reply:
-        return "reply " + std::to_string(e.mode) + "=" + std::to_string(e.value);
+    case input_event::kind::reply: return "reply " + std::to_string(e.mode) + "=" + std::to_string(e.value);
     }
     return "?";
 }
@@ -54,7 +53,9 @@ std::string ext(int scan) { return "ext " + std::to_string(scan); }
 std::string mouse(int col, int row, int buttons) {
     return "mouse " + std::to_string(col) + "," + std::to_string(row) + " b" + std::to_string(buttons);
 }
-std::string reply(int mode, int value) { return "reply " + std::to_string(mode) + "=" + std::to_string(value); }
+std::string reply(int mode, int value) {
+    return "reply " + std::to_string(mode) + "=" + std::to_string(value);
+}
 
 void drain(decoder& d, events& out) {
     input_event e;
@@ -114,8 +115,7 @@ bool valid(const input_event& e) {
     case input_event::kind::mouse:
         return e.col >= 1 && e.col <= decoder::max_coordinate && e.row >= 1 &&
                e.row <= decoder::max_coordinate && e.buttons <= 7;
-    case input_event::kind::reply:
-        return e.mode >= 0 && e.value >= 0;
+    case input_event::kind::reply: return e.mode >= 0 && e.value >= 0;
     }
     return false;
 }
@@ -134,22 +134,27 @@ TEST(Decoder, KeysDecodeWholeAndSplit) {
         {"Ctrl backslash", "\x1c", {key(28)}},
         {"Up, Down, Right, Left", "\033[A\033[B\033[C\033[D", {ext(72), ext(80), ext(77), ext(75)}},
         {"Home, End", "\033[H\033[F", {ext(71), ext(79)}},
-        {"application Up, Down, Right, Left", "\033OA\033OB\033OC\033OD",
+        {"application Up, Down, Right, Left",
+         "\033OA\033OB\033OC\033OD",
          {ext(72), ext(80), ext(77), ext(75)}},
         {"application Home, End", "\033OH\033OF", {ext(71), ext(79)}},
         {"Ins, Del, PgUp, PgDn", "\033[2~\033[3~\033[5~\033[6~", {ext(82), ext(83), ext(73), ext(81)}},
         {"Home, End as 1~ 4~", "\033[1~\033[4~", {ext(71), ext(79)}},
         {"rxvt Home, End", "\033[7~\033[8~", {ext(71), ext(79)}},
         {"F1 to F4 as SS3", "\033OP\033OQ\033OR\033OS", {ext(59), ext(60), ext(61), ext(62)}},
-        {"F1 to F5 as CSI n~", "\033[11~\033[12~\033[13~\033[14~\033[15~",
+        {"F1 to F5 as CSI n~",
+         "\033[11~\033[12~\033[13~\033[14~\033[15~",
          {ext(59), ext(60), ext(61), ext(62), ext(63)}},
-        {"F6 to F10", "\033[17~\033[18~\033[19~\033[20~\033[21~",
+        {"F6 to F10",
+         "\033[17~\033[18~\033[19~\033[20~\033[21~",
          {ext(64), ext(65), ext(66), ext(67), ext(68)}},
         {"F11, F12", "\033[23~\033[24~", {ext(133), ext(134)}},
-        {"linux console F1 to F5", "\033[[A\033[[B\033[[C\033[[D\033[[E",
+        {"linux console F1 to F5",
+         "\033[[A\033[[B\033[[C\033[[D\033[[E",
          {ext(59), ext(60), ext(61), ext(62), ext(63)}},
         {"Shift-Tab", "\033[Z", {ext(15)}},
-        {"modified keys give the plain key", "\033[1;5A\033[1;2H\033[3;5~\033[15;2~\033[1;5P",
+        {"modified keys give the plain key",
+         "\033[1;5A\033[1;2H\033[3;5~\033[15;2~\033[1;5P",
          {ext(72), ext(71), ext(83), ext(63), ext(59)}},
         {"keys between characters", "a\033[Bb\033OAc", {key('a'), ext(80), key('b'), ext(72), key('c')}},
         {"Esc before a byte that starts nothing", "\033x", {key(27), key('x')}},
@@ -162,7 +167,9 @@ TEST(Decoder, KeysDecodeWholeAndSplit) {
 
 TEST(Decoder, TurkishKeyboardGivesCp857) {
     const std::vector<decode_case> cases = {
-        {"ç ğ ı İ ö ş ü", "çğıİöşü", {key(0x87), key(0xA7), key(0x8D), key(0x98), key(0x94), key(0x9F), key(0x81)}},
+        {"ç ğ ı İ ö ş ü",
+         "çğıİöşü",
+         {key(0x87), key(0xA7), key(0x8D), key(0x98), key(0x94), key(0x9F), key(0x81)}},
         {"Ç Ğ Ö Ş Ü", "ÇĞÖŞÜ", {key(0x80), key(0xA6), key(0x99), key(0x9E), key(0x9A)}},
         {"euro, box drawing, no-break space", "€═\xC2\xA0", {key(0xD5), key(0xCD), key(0xFF)}},
         {"mixed with ASCII and keys", "aç\033[Aş", {key('a'), key(0x87), ext(72), key(0x9F)}},
@@ -205,20 +212,22 @@ TEST(Decoder, SgrMouseReportsCellAndHeldButtons) {
         {"left and right held together",
          "\033[<0;5;6M\033[<2;5;6M\033[<0;5;6m\033[<2;5;6m",
          {mouse(5, 6, 1), mouse(5, 6, 3), mouse(5, 6, 2), mouse(5, 6, 0)}},
-        {"drag", "\033[<0;1;1M\033[<32;2;1M\033[<32;3;2M\033[<0;3;2m",
+        {"drag",
+         "\033[<0;1;1M\033[<32;2;1M\033[<32;3;2M\033[<0;3;2m",
          {mouse(1, 1, 1), mouse(2, 1, 1), mouse(3, 2, 1), mouse(3, 2, 0)}},
         {"motion tells which button is held", "\033[<34;2;1M", {mouse(2, 1, 2)}},
         {"motion with nothing held", "\033[<0;1;1M\033[<35;2;1M", {mouse(1, 1, 1), mouse(2, 1, 0)}},
-        {"wheel keeps what is held", "\033[<0;1;1M\033[<64;7;8M\033[<65;9;9M",
+        {"wheel keeps what is held",
+         "\033[<0;1;1M\033[<64;7;8M\033[<65;9;9M",
          {mouse(1, 1, 1), mouse(7, 8, 1), mouse(9, 9, 1)}},
         {"wheel alone holds nothing", "\033[<64;7;8M", {mouse(7, 8, 0)}},
-        {"modifiers are ignored", "\033[<4;1;1M\033[<24;1;1m\033[<18;2;2M",
+        {"modifiers are ignored",
+         "\033[<4;1;1M\033[<24;1;1m\033[<18;2;2M",
          {mouse(1, 1, 1), mouse(1, 1, 0), mouse(2, 2, 2)}},
         {"release of a button not held", "\033[<2;1;1m", {mouse(1, 1, 0)}},
         {"largest cell", "\033[<0;4096;4096M", {mouse(4096, 4096, 1)}},
         {"beyond the largest cell", "\033[<0;4097;5000M", {mouse(4096, 4096, 1)}},
-        {"huge coordinates", "\033[<0;99999999999999999999999;18446744073709551617M",
-         {mouse(4096, 4096, 1)}},
+        {"huge coordinates", "\033[<0;99999999999999999999999;18446744073709551617M", {mouse(4096, 4096, 1)}},
         {"zero coordinates", "\033[<0;0;0M", {mouse(1, 1, 1)}},
         {"empty coordinates", "\033[<0;;M", {mouse(1, 1, 1)}},
         {"report between keys", "a\033[<0;2;3Mb", {key('a'), mouse(2, 3, 1), key('b')}},
@@ -231,7 +240,8 @@ TEST(Decoder, LegacyMouseReports) {
         {"left press and release", "\033[M !!\033[M#!!", {mouse(1, 1, 1), mouse(1, 1, 0)}},
         {"right press at 10,5", "\033[M\x22*%", {mouse(10, 5, 2)}},
         {"middle press", "\033[M!!!", {mouse(1, 1, 4)}},
-        {"release lets go of everything", "\033[M !!\033[M\"!!\033[M#!!",
+        {"release lets go of everything",
+         "\033[M !!\033[M\"!!\033[M#!!",
          {mouse(1, 1, 1), mouse(1, 1, 3), mouse(1, 1, 0)}},
         {"drag with left", "\033[M !!\033[M@\"!", {mouse(1, 1, 1), mouse(2, 1, 1)}},
         {"wheel keeps what is held", "\033[M !!\033[M`!!", {mouse(1, 1, 1), mouse(1, 1, 1)}},
@@ -291,22 +301,58 @@ TEST(Decoder, HugeModeNumberSaturates) {
 
 TEST(Decoder, InvalidUtf8IsSwallowedWhole) {
     const std::vector<decode_case> cases = {
-        {"overlong two bytes", "\xC0\xAF" "z", {key('z')}},
-        {"overlong C1", "\xC1\xBF" "z", {key('z')}},
-        {"overlong three bytes", "\xE0\x80\xAF" "z", {key('z')}},
-        {"overlong four bytes", "\xF0\x80\x80\xAF" "z", {key('z')}},
-        {"high surrogate", "\xED\xA0\x80" "z", {key('z')}},
-        {"low surrogate", "\xED\xBF\xBF" "z", {key('z')}},
-        {"past U+10FFFF", "\xF4\x90\x80\x80" "z", {key('z')}},
-        {"lead byte F5", "\xF5\x80\x80\x80" "z", {key('z')}},
-        {"bytes FE and FF", "\xFE\xFF" "z", {key('z')}},
-        {"stray continuations", "\x80\xBF" "z", {key('z')}},
-        {"C1 control as UTF-8", "\xC2\x9B" "z", {key('z')}},
+        {"overlong two bytes",
+         "\xC0\xAF"
+         "z",
+         {key('z')}},
+        {"overlong C1",
+         "\xC1\xBF"
+         "z",
+         {key('z')}},
+        {"overlong three bytes",
+         "\xE0\x80\xAF"
+         "z",
+         {key('z')}},
+        {"overlong four bytes",
+         "\xF0\x80\x80\xAF"
+         "z",
+         {key('z')}},
+        {"high surrogate",
+         "\xED\xA0\x80"
+         "z",
+         {key('z')}},
+        {"low surrogate",
+         "\xED\xBF\xBF"
+         "z",
+         {key('z')}},
+        {"past U+10FFFF",
+         "\xF4\x90\x80\x80"
+         "z",
+         {key('z')}},
+        {"lead byte F5",
+         "\xF5\x80\x80\x80"
+         "z",
+         {key('z')}},
+        {"bytes FE and FF",
+         "\xFE\xFF"
+         "z",
+         {key('z')}},
+        {"stray continuations",
+         "\x80\xBF"
+         "z",
+         {key('z')}},
+        {"C1 control as UTF-8",
+         "\xC2\x9B"
+         "z",
+         {key('z')}},
         {"CJK, not in CP857", "中z", {key('z')}},
         {"emoji, not in CP857", "😀z", {key('z')}},
         {"face glyph, not looked up", "☺z", {key('z')}},
         {"lead cut by another lead", "\xC3\xC3\xA7", {key(0x87)}},
-        {"lead cut by ASCII", "\xC3" "a", {key('a')}},
+        {"lead cut by ASCII",
+         "\xC3"
+         "a",
+         {key('a')}},
         {"three-byte lead cut by a sequence", "\xE2\x82\033[A", {ext(72)}},
         {"four-byte lead cut by Enter", "\xF0\x9F\x98\r", {key(13)}},
     };
@@ -349,14 +395,15 @@ TEST(Decoder, LoneEscWaitsForThePause) {
 // as fresh input.
 TEST(Decoder, PauseDropsAnUnfinishedSequence) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-        {"\033[1;5", "A"},      {"\033O", "P"},       {"\033[<0;10", ";5M"},
-        {"\033]11;rgb:", "x"},  {"\033P1$r", "\\"},   {"\033[M ", "!!"},
-        {"\033[?2026;2$", "y"}, {"\033[[", "A"},      {"\xE2\x82", "\xAC"},
-        {"\033]0;t\033", "\\"},
+        {"\033[1;5", "A"},    {"\033O", "P"},         {"\033[<0;10", ";5M"},  {"\033]11;rgb:", "x"},
+        {"\033P1$r", "\\"},   {"\033[M ", "!!"},      {"\033[?2026;2$", "y"}, {"\033[[", "A"},
+        {"\xE2\x82", "\xAC"}, {"\033]0;t\033", "\\"},
     };
     const std::vector<events> expected = {
-        {key('A')}, {key('P')}, {key(';'), key('5'), key('M')}, {key('x')}, {key('\\')},
-        {key('!'), key('!')}, {key('y')}, {key('A')}, {}, {key('\\')},
+        {key('A')},  {key('P')},  {key(';'), key('5'), key('M')},
+        {key('x')},  {key('\\')}, {key('!'), key('!')},
+        {key('y')},  {key('A')},  {},
+        {key('\\')},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
@@ -434,8 +481,8 @@ TEST(Decoder, HeldButtonsFollowReportsThatDidNotFit) {
 // report on the screen or a reply, and the decoder allocates nothing.
 TEST(Decoder, RandomPasteGivesOnlyValidEvents) {
     constexpr std::array<std::string_view, 16> pieces = {
-        "\033", "\033[", "\033O", "\033[<", "\033[?", "\033]", "\033[M", ";", "~", "$y",
-        "M", "m", "\xC3", "\xE2\x82", "\a", "\033\\"};
+        "\033", "\033[", "\033O", "\033[<", "\033[?", "\033]",    "\033[M", ";",
+        "~",    "$y",    "M",     "m",      "\xC3",   "\xE2\x82", "\a",     "\033\\"};
     std::mt19937 rng(857);
     std::string paste;
     while (paste.size() < (1u << 20)) {

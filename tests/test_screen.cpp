@@ -11,7 +11,8 @@ using console::screen;
 namespace {
 
 void write(screen& s, std::string_view text, bool keep = false) {
-    for (const char c : text) keep ? s.put_keep(static_cast<std::uint8_t>(c)) : s.put(static_cast<std::uint8_t>(c));
+    for (const char c : text)
+        keep ? s.put_keep(static_cast<std::uint8_t>(c)) : s.put(static_cast<std::uint8_t>(c));
 }
 
 std::string row(const screen& s, int y) {
@@ -117,11 +118,11 @@ TEST(Screen, TheBottomRightCellScrollsTheWholeScreenUp) {
 TEST(Screen, ControlCodesActAndTheOthersAreGlyphs) {
     screen s;
     s.gotoxy(10, 5);
-    write(s, "ab\x08" "c");      // 8 steps back over b
+    write(s, "ab\bc"); // 8 steps back over b
     EXPECT_EQ(row(s, 5).substr(9, 2), "ac");
-    write(s, "\r" "d");          // 13 returns to column 1
+    write(s, "\rd"); // 13 returns to column 1
     EXPECT_EQ(s.at(1, 5).ch, 'd');
-    write(s, "\n" "e");          // cprintf's 10 moves down only
+    write(s, "\ne"); // cprintf's 10 moves down only
     EXPECT_EQ(s.at(2, 6).ch, 'e');
     const auto bells = s.bells();
     write(s, "\x07");
