@@ -2,9 +2,9 @@
 // the set-up frames (uncounted), then the counted ones, one refresh each.
 #include "wire.hpp"
 
+#include "console/terminal_probe.hpp"
 #include "curses_peer.hpp"
 #include "emulator.hpp"
-#include "console/terminal_probe.hpp"
 
 namespace bench {
 

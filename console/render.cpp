@@ -5,6 +5,7 @@
 #include "render.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "cp857.hpp"
@@ -155,7 +156,8 @@ void renderer::picture(const frame& f, std::string& out) {
     fresh_ = front_cols_ != f.cols || front_rows_ != f.rows;
     if (fresh_) clear_in_colour(f, out);
     if (!f.cursor_visible) show_cursor(false, out);
-    for (int y = 1; y <= f.rows; ++y) row(f, y, out);
+    for (int y = 1; y <= f.rows; ++y)
+        if (fresh_ || !row_as_shown(f, y)) row(f, y, out);
     fresh_ = false;
     front_cols_ = f.cols;
     front_rows_ = f.rows;
@@ -165,6 +167,14 @@ void renderer::picture(const frame& f, std::string& out) {
     show_cursor(true, out);
 }
 
+// Whether row `y` of the model is what the terminal shows, told with one
+// comparison: the row under the mouse cursor is never taken so.
+bool renderer::row_as_shown(const frame& f, int y) const {
+    if (f.mouse_visible && f.mouse_y == y) return false;
+    const std::size_t at = index(f, 1, y);
+    return std::memcmp(&f.cells[at], &front_[at], static_cast<std::size_t>(f.cols) * sizeof(cell)) == 0;
+}
+
 // The changed cells of one row, left to right; a run of blanks may go as
 // one erase, a run of one glyph as one repeat.
 void renderer::row(const frame& f, int y, std::string& out) {
@@ -172,6 +182,7 @@ void renderer::row(const frame& f, int y, std::string& out) {
         const cell c = shown(f, x, y);
         cell& old = front_[index(f, x, y)];
         if (!fresh_ && same_look(old, c)) {
+            old = c; // the model's own cell, so that an unchanged row compares equal
             ++x;
         } else if (const int n = erase(f, x, y, out); n > 0) {
             x += n;

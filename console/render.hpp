@@ -68,6 +68,7 @@ private:
     void move_to(const frame& f, int col, int row, std::string& out);
     bool rewrite(const frame& f, int from, int to, int row, std::string& s, std::size_t limit) const;
     void set_pen(std::uint8_t attr, std::string& out);
+    bool row_as_shown(const frame& f, int y) const;
     void show_cursor(bool on, std::string& out);
     void advance(int col, int n, bool unsure);
 

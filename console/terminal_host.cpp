@@ -130,7 +130,7 @@ void terminal_host::present(const frame& f) {
     write_all(out_buf_);
 }
 
-std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for) {
+std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
     if (!early_.empty()) {
         const std::size_t n = std::min(buf.size(), early_.size());
         std::memcpy(buf.data(), early_.data(), n);
@@ -145,7 +145,8 @@ std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeou
         if (now - last_empty_look_us_ < look_again_us) return 0;
         last_empty_look_us_ = now;
     }
-    if (!wait_readable(timeout_us)) return 0;
+    // Only a delay needs its end on time; a wait for input ends when it comes.
+    if (!wait_readable(timeout_us, why == wait_for::time)) return 0;
     last_empty_look_us_ = 0;
     const ssize_t n = ::read(in_, buf.data(), buf.size());
     if (n > 0) return static_cast<std::size_t>(n);
@@ -157,10 +158,10 @@ std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeou
 // a stop ends the wait and is drawn at once, whatever the program waits for.
 // The kernel lets a poll oversleep by a thousandth of its timeout, so a long
 // wait ends with a short one: a delay then ends within microseconds.
-bool terminal_host::wait_readable(std::int64_t timeout_us) {
+bool terminal_host::wait_readable(std::int64_t timeout_us, bool on_time) {
     const std::int64_t deadline = now_us() + timeout_us;
     for (std::int64_t left = timeout_us; timeout_us < 0 || left >= 0; left = deadline - now_us()) {
-        const std::int64_t part = left > 2 * final_wait_us ? left - final_wait_us : left;
+        const std::int64_t part = on_time && left > 2 * final_wait_us ? left - final_wait_us : left;
         pollfd p{in_, POLLIN, 0};
         const timespec ts{static_cast<time_t>(part / 1'000'000), static_cast<long>(part % 1'000'000) * 1000};
         const int r = ::ppoll(&p, 1, timeout_us < 0 ? nullptr : &ts, &terminal_signals::wait_mask());

@@ -44,7 +44,7 @@ private:
     void update_size();
     void redraw();
     void keep_restore();
-    bool wait_readable(std::int64_t timeout_us);
+    bool wait_readable(std::int64_t timeout_us, bool on_time = true);
 
     void quiet_mouse();
     std::int64_t last_empty_look_us_ = 0;
