@@ -89,8 +89,13 @@ run_in_pty() {
         /dev/null </dev/null >"$work/tty.out" 2>&1
 }
 
-# The text of the output with the escape sequences taken out.
-visible() { LC_ALL=C sed -e 's/\x1b\[[0-9;?<>=]*[ -\/]*[@-~]//g' -e 's/\x1b[][()#%].//g' "$work/tty.out"; }
+# The text of the output with the escape sequences and line ends taken out.
+# A flush can fall anywhere in a drawing, so a word may come out in two
+# frames with the rest of the first frame between them: the checks look for
+# what no split can hide.
+visible() {
+    LC_ALL=C sed -e 's/\x1b\[[0-9;?<>=]*[ -\/]*[@-~]//g' -e 's/\x1b[][()#%].//g' "$work/tty.out" | tr -d '\r\n'
+}
 
 check_pty_run() {
     local program=$1 status=$2 shown=$3
@@ -108,6 +113,7 @@ bin=$root/usr/bin/reelmatik
 if [[ -x $bin ]]; then
     # The opening draws its title a second after the start and flashes it for two more.
     run_in_pty "$bin" 80 25 2
+    # Each letter of the title is drawn again alone as it flashes, so they come in this order.
     check_pty_run reelmatik $? 'S.*L.*O.*T'
 fi
 
@@ -115,7 +121,10 @@ bin=$root/usr/bin/cizim
 if [[ -x $bin ]]; then
     run_in_pty "$bin" 80 50 2
     status=$?
-    check_pty_run cizim $status 'MEN.*Ç.*k.*ş'
+    # The canvas frame's corners, in the order cizimekrani draws them.
+    check_pty_run cizim $status '╔.*╗.*╚.*╝'
+    blocks=$(visible | LC_ALL=C grep -o '█' | wc -l)
+    ((blocks >= 67 * 40)) || fail "cizim drew $blocks full blocks, fewer than its canvas of 67x40"
     grep -q $'\x1b\\[?100[0236]h' "$work/tty.out" || fail "cizim did not switch mouse reporting on"
     tail -c 200 "$work/tty.out" | grep -q $'\x1b\\[?100[0236]l' || fail "cizim did not switch mouse reporting off"
 fi
