@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace cp857 {
 
@@ -108,6 +110,36 @@ constexpr char32_t next_utf8(const char* s, std::size_t n, std::size_t& i) {
     i += static_cast<std::size_t>(len);
     return c;
 }
+
+// A code point as UTF-8: what a terminal is sent for a glyph.
+struct utf8_text {
+    std::array<char, 4> bytes{};
+    std::size_t size = 0;
+    constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+constexpr utf8_text to_utf8(char32_t c) {
+    utf8_text u;
+    const auto put = [&u](char32_t v) { u.bytes[u.size++] = static_cast<char>(v); };
+    if (c < 0x80) {
+        put(c);
+    } else if (c < 0x800) {
+        put(0xC0 | (c >> 6));
+        put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        put(0xE0 | (c >> 12));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    } else {
+        put(0xF0 | (c >> 18));
+        put(0x80 | ((c >> 12) & 0x3F));
+        put(0x80 | ((c >> 6) & 0x3F));
+        put(0x80 | (c & 0x3F));
+    }
+    return u;
+}
+
+inline void append_utf8(std::string& out, char32_t c) { out += to_utf8(c).view(); }
 
 // A UTF-8 string literal as a template argument.
 template <std::size_t N> struct utf8_literal {

@@ -15,32 +15,10 @@ namespace console {
 
 namespace {
 
-struct utf8 {
-    std::array<char, 4> bytes{};
-    std::size_t size = 0;
-    std::string_view view() const { return {bytes.data(), size}; }
-};
-
-constexpr utf8 encode(char32_t c) {
-    utf8 u;
-    const auto put = [&u](unsigned v) { u.bytes[u.size++] = static_cast<char>(v); };
-    if (c < 0x80) {
-        put(c);
-    } else if (c < 0x800) {
-        put(0xC0 | (c >> 6));
-        put(0x80 | (c & 0x3F));
-    } else {
-        put(0xE0 | (c >> 12));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    }
-    return u;
-}
-
 // What the terminal is sent for each cell byte.
-constexpr std::array<utf8, 256> glyphs = [] {
-    std::array<utf8, 256> out{};
-    for (std::size_t b = 0; b < 256; ++b) out[b] = encode(cp857::glyph(static_cast<std::uint8_t>(b)));
+constexpr std::array<cp857::utf8_text, 256> glyphs = [] {
+    std::array<cp857::utf8_text, 256> out{};
+    for (std::size_t b = 0; b < 256; ++b) out[b] = cp857::to_utf8(cp857::glyph(static_cast<std::uint8_t>(b)));
     return out;
 }();
 

@@ -89,26 +89,13 @@ inline bool shows_glyph(console::cell c) {
     return c.ch != ' ' && c.ch != 0 && c.ch != 0xFF && fg(c) != bg(c);
 }
 
-inline void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // What row `y` shows from column x1 to x2: its glyphs, blanks where only the
 // background shows.
 inline std::string text(const console::screen& s, int y, int x1, int x2) {
     std::string out;
     for (int x = x1; x <= x2; ++x) {
         const console::cell c = s.at(x, y);
-        append_utf8(out, shows_glyph(c) ? cp857::glyph(c.ch) : U' ');
+        cp857::append_utf8(out, shows_glyph(c) ? cp857::glyph(c.ch) : U' ');
     }
     return out;
 }

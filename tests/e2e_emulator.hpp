@@ -13,6 +13,8 @@
 
 #include <vterm.h>
 
+#include "console/cp857.hpp"
+
 namespace e2e {
 
 struct rgb {
@@ -75,7 +77,7 @@ public:
     // The characters of terminal row `row` from `col`, `n` cells, as UTF-8.
     std::string text(int col, int row, int n) const {
         std::string s;
-        for (int k = 0; k < n; ++k) append_utf8(s, at(col + k, row).ch);
+        for (int k = 0; k < n; ++k) cp857::append_utf8(s, at(col + k, row).ch);
         return s;
     }
     std::vector<shown_cell> snapshot() const {
@@ -117,25 +119,6 @@ public:
     void unichar(char32_t c) { vterm_keyboard_unichar(vt_, static_cast<uint32_t>(c), VTERM_MOD_NONE); }
     void mouse_move(int col, int row) { vterm_mouse_move(vt_, row - 1, col - 1, VTERM_MOD_NONE); }
     void mouse_button(int button, bool pressed) { vterm_mouse_button(vt_, button, pressed, VTERM_MOD_NONE); }
-
-    static void append_utf8(std::string& s, char32_t c) {
-        const auto put = [&s](unsigned v) { s += static_cast<char>(v); };
-        if (c < 0x80) {
-            put(c);
-        } else if (c < 0x800) {
-            put(0xC0 | (c >> 6));
-            put(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            put(0xE0 | (c >> 12));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        } else {
-            put(0xF0 | (c >> 18));
-            put(0x80 | ((c >> 12) & 0x3F));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        }
-    }
 
 private:
     void take_colour(VTermColor c, rgb& out, bool& is_default, int& index, bool& direct) const {

@@ -274,7 +274,7 @@ inline pc_look look(const emulator& e, int x, int y, int mode_cols, depth d) {
 // The characters of PC row `y` from column `x`, `n` cells, as UTF-8.
 inline std::string pc_text(const emulator& e, int x, int y, int n, int mode_cols = 80) {
     std::string s;
-    for (int k = 0; k < n; ++k) emulator::append_utf8(s, e.at(terminal_col(x + k, mode_cols), y).ch);
+    for (int k = 0; k < n; ++k) cp857::append_utf8(s, e.at(terminal_col(x + k, mode_cols), y).ch);
     return s;
 }
 

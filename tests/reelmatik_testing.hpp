@@ -85,19 +85,6 @@ inline std::vector<int> opening_delays() {
     return d;
 }
 
-inline void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // A copy of the cells of a screen model or a kept frame, read 1-based.
 struct picture {
     int cols, rows;
@@ -110,7 +97,7 @@ struct picture {
     // Columns x1 to x2 of row y as the PC shows them (code 0 as a blank).
     std::string text(int y, int x1 = 1, int x2 = 0) const {
         std::string out;
-        for (int x = x1; x <= (x2 == 0 ? cols : x2); ++x) append_utf8(out, cp857::glyph(at(x, y).ch));
+        for (int x = x1; x <= (x2 == 0 ? cols : x2); ++x) cp857::append_utf8(out, cp857::glyph(at(x, y).ch));
         return out;
     }
     // Row y without its trailing blanks.

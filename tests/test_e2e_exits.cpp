@@ -128,7 +128,7 @@ void expect_status(int status, int sig) {
 bool title_in(const std::vector<shown_cell>& picture) {
     std::string t;
     for (int col = 33; col <= 45; col += 2)
-        emulator::append_utf8(t, picture[static_cast<std::size_t>(9 * 80 + col - 1)].ch);
+        cp857::append_utf8(t, picture[static_cast<std::size_t>(9 * 80 + col - 1)].ch);
     return t == "S L O T";
 }
 
