@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,24 @@ inline void expect_redrawn_whole(program& p, std::size_t mark, const std::vector
         << "no full redraw: " << readable(p.written_since(mark));
     p.pump(60);
     EXPECT_EQ(cells_changed(before, p.screen, 0, moving), 0);
+}
+
+// One cell of an expected picture: PC position, glyph and PC colours.
+struct expected_cell {
+    int x, y;
+    char32_t ch;
+    int fg, bg;
+};
+
+// Every listed cell of an 80-column picture as the emulator shows it.
+template <std::size_t n>
+void expect_cells(const emulator& e, const expected_cell (&cells)[n], depth d) {
+    for (const expected_cell& c : cells) {
+        const pc_look l = look(e, c.x, c.y, 80, d);
+        EXPECT_EQ(l.ch, c.ch) << "at " << c.x << "," << c.y;
+        EXPECT_EQ(l.fg, c.fg) << "foreground at " << c.x << "," << c.y;
+        EXPECT_EQ(l.bg, c.bg) << "background at " << c.x << "," << c.y;
+    }
 }
 
 } // namespace e2e

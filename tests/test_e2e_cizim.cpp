@@ -15,12 +15,6 @@ namespace {
 
 constexpr int left_button = 1;
 
-struct expected_cell {
-    int x, y;
-    char32_t ch;
-    int fg, bg;
-};
-
 // The start-up picture where it says most: the title bar, the heading, the
 // frame's corners, the canvas, every swatch in its own colour, the panel.
 constexpr expected_cell start_up[] = {
@@ -46,12 +40,7 @@ bool shows(const program& p, int x, int y, char32_t ch, int fg, int bg, depth d)
 }
 
 void expect_start_up(const program& p, depth d) {
-    for (const expected_cell& e : start_up) {
-        const pc_look l = at(p, e.x, e.y, d);
-        EXPECT_EQ(l.ch, e.ch) << "at " << e.x << "," << e.y;
-        EXPECT_EQ(l.fg, e.fg) << "foreground at " << e.x << "," << e.y;
-        EXPECT_EQ(l.bg, e.bg) << "background at " << e.x << "," << e.y;
-    }
+    expect_cells(p.screen, start_up, d);
     EXPECT_EQ(pc_text(p.screen, 1, 50, 80), std::string(80, ' '));
     EXPECT_EQ(pc_text(p.screen, 9, 1, 59), std::string(59, ' '));
     // The mouse cursor over (1, 1), a light grey on black blank: black on light grey.

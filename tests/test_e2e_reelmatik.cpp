@@ -98,12 +98,6 @@ std::string sums_of(int para, int harcanan, int kazanilan) {
            line("KAZANILAN :", kazanilan);
 }
 
-struct expected_cell {
-    int x, y;
-    char32_t ch;
-    int fg, bg;
-};
-
 constexpr expected_cell play_screen[] = {
     {1, 1, U'╔', 10, 1},   {2, 1, U'═', 10, 1},   {50, 1, U'╦', 10, 1},  {79, 1, U'╗', 10, 1},
     {1, 13, U'║', 10, 1},  {50, 14, U'╠', 10, 1}, {64, 14, U'═', 10, 1}, {79, 14, U'╣', 10, 1},
@@ -117,12 +111,7 @@ constexpr expected_cell play_screen[] = {
 };
 
 void expect_play_screen(const program& p, depth d) {
-    for (const expected_cell& e : play_screen) {
-        const pc_look l = look(p.screen, e.x, e.y, 80, d);
-        EXPECT_EQ(l.ch, e.ch) << "at " << e.x << "," << e.y;
-        EXPECT_EQ(l.fg, e.fg) << "foreground at " << e.x << "," << e.y;
-        EXPECT_EQ(l.bg, e.bg) << "background at " << e.x << "," << e.y;
-    }
+    expect_cells(p.screen, play_screen, d);
     EXPECT_EQ(pc_text(p.screen, 14, 4, 23), "█     ☺ ☻ ♥ ♦ ♣ ♠     █");
     EXPECT_EQ(pc_text(p.screen, 14, 16, 23), "███████████L->██    ███");
     for (int i = 0; i < 5; ++i)

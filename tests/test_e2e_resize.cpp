@@ -78,6 +78,17 @@ protected:
                b.wait_until([&] { return done(b); }, timeout_ms);
     }
     void settle() { a.pump(80); }
+    // Both runs let go of the button and move above the canvas, out of the
+    // picture's way; true once both show the mouse cursor there.
+    bool release_off_the_canvas() {
+        both([](program& p) {
+            p.mouse_button(left_button, false);
+            p.mouse_move(40, 3);
+        });
+        const bool there = both_until([](const program& p) { return at(p, 40, 3).bg == 7; });
+        settle();
+        return there;
+    }
 };
 
 } // namespace
@@ -101,12 +112,7 @@ TEST_F(Resized, MidStrokeTheStrokeGoesOnWhereTheMouseIs) {
         ASSERT_TRUE(both_until([x = x, y = y](const program& p) { return painted_under_mouse(p, x, y); }))
             << x << "," << y;
     }
-    both([](program& p) {
-        p.mouse_button(left_button, false);
-        p.mouse_move(40, 3);
-    });
-    ASSERT_TRUE(both_until([](const program& p) { return at(p, 40, 3).bg == 7; }));
-    settle();
+    ASSERT_TRUE(release_off_the_canvas());
     EXPECT_EQ(cells_unlike(a, b), 0);
     for (const auto& [x, y] : {std::pair{30, 20}, {31, 20}, {32, 21}, {33, 22}}) {
         const pc_look l = at(a, x, y);
@@ -154,12 +160,7 @@ TEST_F(Resized, ShrunkWhileTheMenuBuildsThenGrownBack) {
         p.mouse_button(left_button, true);
     });
     ASSERT_TRUE(both_until([](const program& p) { return at(p, 1, 9).ch == U'-' && at(p, 1, 9).bg == 0; }));
-    both([](program& p) {
-        p.mouse_button(left_button, false);
-        p.mouse_move(40, 3);
-    });
-    ASSERT_TRUE(both_until([](const program& p) { return at(p, 40, 3).bg == 7; }));
-    settle();
+    ASSERT_TRUE(release_off_the_canvas());
     EXPECT_EQ(cells_unlike(a, b), 0);
     EXPECT_EQ(at(a, 3, 13).fg, 1) << "swatch 1 back";
 }
@@ -211,12 +212,7 @@ TEST_F(Resized, ABurstOfResizesWhilePainting) {
     a.resize(80, 50);
     ASSERT_TRUE(a.wait_for_bytes("\x1b[2J", mark, 2000));
     ASSERT_TRUE(a.wait_until([&] { return painted_under_mouse(a, 46, 26); }));
-    both([](program& p) {
-        p.mouse_button(left_button, false);
-        p.mouse_move(40, 3);
-    });
-    ASSERT_TRUE(both_until([](const program& p) { return at(p, 40, 3).bg == 7; }));
-    settle();
+    ASSERT_TRUE(release_off_the_canvas());
     EXPECT_EQ(cells_unlike(a, b), 0);
     EXPECT_EQ(at(a, 45, 25).fg, 0);
     EXPECT_EQ(at(a, 46, 26).fg, 0);
