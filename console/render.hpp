@@ -32,8 +32,6 @@ struct term_size {
 class renderer {
 public:
     explicit renderer(colour_depth depth, capabilities caps = {}) : depth_(depth), caps_(caps) {}
-    colour_depth depth() const { return depth_; }
-    capabilities caps() const { return caps_; }
 
     // Appends the bytes that bring the terminal from the previous frame to
     // `f` on a terminal of `size`.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <unistd.h>
@@ -17,9 +18,17 @@ namespace console {
 
 namespace {
 
-std::string environment(const char* name) {
+// An unset variable reads as empty.
+std::string_view environment(const char* name) {
     const char* v = std::getenv(name);
     return v != nullptr ? v : "";
+}
+
+probe::emulator_names emulator_names() {
+    const std::string_view alacritty = environment("ALACRITTY_WINDOW_ID");
+    return {environment("VTE_VERSION"), environment("KITTY_WINDOW_ID"),
+            alacritty.empty() ? environment("ALACRITTY_SOCKET") : alacritty,
+            environment("WEZTERM_EXECUTABLE"), environment("TMUX")};
 }
 
 int not_a_terminal(const char* why) {
@@ -34,7 +43,8 @@ int run_on_terminal(void (*program)()) {
         return not_a_terminal("standard input and output must be a terminal");
     std::optional<terminal_host> h;
     try {
-        h.emplace(STDIN_FILENO, STDOUT_FILENO, environment("TERM"), environment("COLORTERM"));
+        h.emplace(STDIN_FILENO, STDOUT_FILENO, std::string(environment("TERM")), environment("COLORTERM"),
+                  emulator_names());
     } catch (const std::system_error&) {
         return not_a_terminal("cannot set up the terminal");
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -31,8 +30,6 @@ constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1
 // How long a look at the terminal that found nothing stands for the next
 // zero-wait looks.
 constexpr std::int64_t look_again_us = 200;
-// How long the terminal must be quiet at exit after mouse reporting stops.
-constexpr std::int64_t quiet_wait_us = 20'000;
 // How long the host waits for the terminal to answer about the mouse.
 constexpr std::int64_t answer_wait_us = 100'000;
 // The last part of a long wait, short enough for the kernel to keep it exact.
@@ -60,23 +57,12 @@ bool hung_up(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-std::string_view environment(const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr ? v : "";
-}
-
-probe::emulator_names emulator_names() {
-    const std::string_view alacritty = environment("ALACRITTY_WINDOW_ID");
-    return {environment("VTE_VERSION"), environment("KITTY_WINDOW_ID"),
-            alacritty.empty() ? environment("ALACRITTY_SOCKET") : alacritty,
-            environment("WEZTERM_EXECUTABLE"), environment("TMUX")};
-}
-
 } // namespace
 
-terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm)
+terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
+                             const probe::emulator_names& names)
     : in_(in_fd), out_(out_fd), term_(std::move(term)), saved_(current_settings(in_fd)),
-      render_(probe::depth_for(colorterm, term_), probe::capabilities_for(term_, emulator_names())) {
+      render_(probe::depth_for(colorterm, term_), probe::capabilities_for(term_, names)) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);
     ::tcsetattr(in_, TCSANOW, &raw);
@@ -93,19 +79,7 @@ terminal_host::~terminal_host() { give_back(); }
 void terminal_host::give_back() {
     if (given_back_) return;
     given_back_ = true;
-    if (mouse_ == 1) quiet_mouse();
     terminal_signals::give_back();
-}
-
-// Reports already on their way when reporting stops (the release after the
-// click that ended the program) would reach the shell as text: switch
-// reporting off, let the terminal go quiet, and drop what came.
-void terminal_host::quiet_mouse() {
-    write_all(std::string(mouse_off));
-    std::array<std::uint8_t, 256> junk;
-    for (int i = 0; i < 10 && wait_readable(quiet_wait_us); ++i)
-        if (::read(in_, junk.data(), junk.size()) <= 0) break;
-    ::tcflush(in_, TCIFLUSH);
 }
 
 void terminal_host::present(const frame& f) {
@@ -258,6 +232,9 @@ void terminal_host::keep_restore() {
     render_.restore(r);
     terminal_signals::set_restore(r);
     terminal_signals::set_resume(mouse_ == 1 ? mouse_on : std::string_view());
+    // Reports on their way when reporting stops (the release after the
+    // click that ended the program) are dropped on the way out.
+    terminal_signals::set_drain(mouse_ == 1);
 }
 
 } // namespace console

@@ -12,6 +12,7 @@
 
 #include "host.hpp"
 #include "render.hpp"
+#include "terminal_probe.hpp"
 
 namespace console {
 
@@ -19,8 +20,9 @@ class terminal_host final : public host {
 public:
     // Takes the terminal on `in_fd` (input) and `out_fd` (output), both
     // terminals; `term` and `colorterm` are the environment's TERM and
-    // COLORTERM.
-    terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm);
+    // COLORTERM, `names` what else it says of the emulator.
+    terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
+                  const probe::emulator_names& names);
     ~terminal_host() override;
     terminal_host(const terminal_host&) = delete;
     terminal_host& operator=(const terminal_host&) = delete;
@@ -36,9 +38,6 @@ public:
     // nothing.
     void give_back();
 
-    colour_depth depth() const { return render_.depth(); }
-    term_size size() const { return size_; }
-
 private:
     void write_all(const std::string& bytes);
     void update_size();
@@ -46,7 +45,6 @@ private:
     void keep_restore();
     bool wait_readable(std::int64_t timeout_us, bool on_time = true);
 
-    void quiet_mouse();
     std::int64_t last_empty_look_us_ = 0;
     int in_;
     int out_;

@@ -5,11 +5,13 @@
 #include "terminal_signals.hpp"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace console::terminal_signals {
@@ -21,14 +23,35 @@ struct bytes {
     std::size_t size = 0;
 };
 
-// Every signal whose default action ends the process, and the stop.
-constexpr std::array<int, 17> handled = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE, SIGILL,  SIGABRT,
-    SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS, SIGTSTP,
-};
-// Those among them that come from outside, not from the instruction running.
-constexpr std::array<int, 10> asynchronous = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGALRM,
-                                              SIGUSR1, SIGUSR2, SIGXCPU, SIGTSTP, SIGPIPE};
+// The signals left to their own actions: those whose default is to do
+// nothing or to stop (a stop by SIGSTOP, SIGTTIN or SIGTTOU is made good
+// when the program is continued), the two no handler can take, and those
+// with handlers of their own below. Every other one ends the process, and
+// the real-time signals among them are known only at run time.
+bool left_alone(int sig) {
+    switch (sig) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGTTIN:
+    case SIGTTOU: return true;
+    default: return false;
+    }
+}
+
+// Those that come from the instruction running, not from outside: they
+// cannot wait while a frame is written.
+bool from_instruction(int sig) {
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
+           sig == SIGSYS || sig == SIGABRT;
+}
+
+constexpr int signal_count = NSIG;
+// How long the terminal must be quiet before the input is dropped.
+constexpr int drain_quiet_ms = 20;
 
 std::array<bytes, 2> restore_bytes;
 std::array<bytes, 2> resume_bytes;
@@ -42,7 +65,10 @@ volatile std::sig_atomic_t owned = 0; // between take and give_back
 volatile std::sig_atomic_t held = 0;  // the terminal is in the program's modes now
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
-std::array<struct sigaction, handled.size()> old_actions{};
+volatile std::sig_atomic_t drain = 0; // mouse reports may be on their way
+std::array<struct sigaction, signal_count> old_actions{};
+std::array<bool, signal_count> handled{}; // a handler of ours is installed
+sigset_t outside;                         // the handled signals not from_instruction
 struct sigaction old_winch {};
 struct sigaction old_cont {};
 sigset_t old_mask;
@@ -64,20 +90,39 @@ void put(std::array<bytes, 2>& pair, volatile std::sig_atomic_t& at, std::string
     bytes& spare = pair[static_cast<std::size_t>(1 - at)];
     spare.size = std::min(s.size(), spare.data.size());
     if (spare.size > 0) std::memcpy(spare.data.data(), s.data(), spare.size);
+    std::atomic_signal_fence(std::memory_order_seq_cst); // the copy before the swap
     at = 1 - at;
+}
+
+const bytes& current(const std::array<bytes, 2>& pair, volatile std::sig_atomic_t& at) {
+    const bytes& b = pair[static_cast<std::size_t>(at)];
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return b;
+}
+
+// Reports the terminal sent before it read that reporting is off would
+// reach the shell as text: let the terminal go quiet, and drop what came.
+void drain_input() {
+    std::array<char, 256> junk;
+    for (int i = 0; i < 10; ++i) {
+        pollfd p{in_fd, POLLIN, 0};
+        if (::poll(&p, 1, drain_quiet_ms) <= 0 || ::read(in_fd, junk.data(), junk.size()) <= 0) break;
+    }
+    ::tcflush(in_fd, TCIFLUSH);
 }
 
 void release() {
     if (!held) return;
     held = 0;
-    write_all(restore_bytes[static_cast<std::size_t>(restore_at)]);
+    write_all(current(restore_bytes, restore_at));
+    if (drain) drain_input();
     ::tcsetattr(in_fd, TCSANOW, &saved_settings);
 }
 
 void retake() {
-    if (!owned || held) return;
+    if (!owned) return;
     ::tcsetattr(in_fd, TCSANOW, &raw_settings);
-    write_all(resume_bytes[static_cast<std::size_t>(resume_at)]);
+    write_all(current(resume_bytes, resume_at));
     held = 1;
 }
 
@@ -103,7 +148,7 @@ void install(int sig, void (*handler)(int)) {
     struct sigaction a {};
     a.sa_handler = handler;
     sigemptyset(&a.sa_mask);
-    for (const int s : asynchronous) sigaddset(&a.sa_mask, s);
+    a.sa_mask = outside;
     ::sigaction(sig, &a, nullptr);
 }
 
@@ -117,11 +162,14 @@ void on_stop(int sig) {
     ::sigprocmask(SIG_UNBLOCK, &s, nullptr);
     ::raise(sig); // stopped here until continued
     install(sig, on_stop);
-    retake();
+    if (!held) retake();
     continued = 1;
     errno = saved_errno;
 }
 
+// A stop this program did not see coming (SIGSTOP, SIGTTIN, SIGTTOU) left
+// the terminal to the shell, which may have put its own settings back: the
+// modes are set again whatever the program last knew.
 void on_continue(int) {
     const int saved_errno = errno;
     retake();
@@ -142,10 +190,17 @@ void take(int in, int out, const termios& saved, const termios& raw) {
     held = 1;
     static const bool at_exit = std::atexit([] { give_back(); }) == 0;
     (void)at_exit;
-    for (std::size_t i = 0; i < handled.size(); ++i) {
-        ::sigaction(handled[i], nullptr, &old_actions[i]);
-        install(handled[i], handled[i] == SIGTSTP ? on_stop : on_exit_signal);
+    // A signal the program was started to ignore (under nohup, or in the
+    // background of a shell without job control) stays ignored.
+    sigemptyset(&outside);
+    for (int sig = 1; sig < signal_count; ++sig) {
+        handled[static_cast<std::size_t>(sig)] =
+            !left_alone(sig) && ::sigaction(sig, nullptr, &old_actions[static_cast<std::size_t>(sig)]) == 0 &&
+            old_actions[static_cast<std::size_t>(sig)].sa_handler != SIG_IGN;
+        if (handled[static_cast<std::size_t>(sig)] && !from_instruction(sig)) sigaddset(&outside, sig);
     }
+    for (int sig = 1; sig < signal_count; ++sig)
+        if (handled[static_cast<std::size_t>(sig)]) install(sig, sig == SIGTSTP ? on_stop : on_exit_signal);
     ::sigaction(SIGWINCH, nullptr, &old_winch);
     ::sigaction(SIGCONT, nullptr, &old_cont);
     install(SIGWINCH, on_resize);
@@ -162,12 +217,19 @@ void take(int in, int out, const termios& saved, const termios& raw) {
 
 void set_restore(std::string_view b) { put(restore_bytes, restore_at, b); }
 void set_resume(std::string_view b) { put(resume_bytes, resume_at, b); }
+void set_drain(bool on) { drain = on ? 1 : 0; }
 
 void give_back() {
     if (!owned) return;
-    owned = 0;
-    release();
-    for (std::size_t i = 0; i < handled.size(); ++i) ::sigaction(handled[i], &old_actions[i], nullptr);
+    {
+        // A signal now would find the terminal half given back.
+        const frame_guard guard;
+        owned = 0;
+        release();
+    }
+    for (int sig = 1; sig < signal_count; ++sig)
+        if (handled[static_cast<std::size_t>(sig)])
+            ::sigaction(sig, &old_actions[static_cast<std::size_t>(sig)], nullptr);
     ::sigaction(SIGWINCH, &old_winch, nullptr);
     ::sigaction(SIGCONT, &old_cont, nullptr);
     ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
@@ -187,12 +249,7 @@ bool take_continued() {
 
 const sigset_t& wait_mask() { return waiting_mask; }
 
-frame_guard::frame_guard() {
-    sigset_t s;
-    sigemptyset(&s);
-    for (const int sig : asynchronous) sigaddset(&s, sig);
-    ::sigprocmask(SIG_BLOCK, &s, &old_);
-}
+frame_guard::frame_guard() { ::sigprocmask(SIG_BLOCK, &outside, &old_); }
 
 frame_guard::~frame_guard() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 

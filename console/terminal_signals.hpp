@@ -19,6 +19,9 @@ void take(int in_fd, int out_fd, const termios& saved, const termios& raw);
 // cursor), and the bytes that set its modes again after a stop.
 void set_restore(std::string_view bytes);
 void set_resume(std::string_view bytes);
+// Whether the way out waits for the terminal to go quiet and drops what it
+// sent meanwhile (mouse reports already on their way).
+void set_drain(bool on);
 
 // Restores the terminal now, once; the handlers are put back as they were.
 void give_back();

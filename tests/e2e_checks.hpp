@@ -129,8 +129,7 @@ struct expected_cell {
 };
 
 // Every listed cell of an 80-column picture as the emulator shows it.
-template <std::size_t n>
-void expect_cells(const emulator& e, const expected_cell (&cells)[n], depth d) {
+template <std::size_t n> void expect_cells(const emulator& e, const expected_cell (&cells)[n], depth d) {
     for (const expected_cell& c : cells) {
         const pc_look l = look(e, c.x, c.y, 80, d);
         EXPECT_EQ(l.ch, c.ch) << "at " << c.x << "," << c.y;

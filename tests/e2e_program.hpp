@@ -40,8 +40,9 @@ struct run_options {
     std::string term = "xterm-256color";
     std::optional<std::string> colorterm; // unset unless given
     answers answer = answers::emulator;
-    bool as_job = false;           // in its own process group under a shell-like leader (for stops)
-    std::vector<std::string> args; // after the program's name
+    bool as_job = false;                // in its own process group under a shell-like leader (for stops)
+    std::vector<int> ignored_signals{}; // ignored from the start, as under nohup
+    std::vector<std::string> args;      // after the program's name
     pty_util::environment extra_env;
 };
 
@@ -60,6 +61,7 @@ public:
         po.cols = options_.cols;
         po.rows = options_.rows;
         po.as_job = options_.as_job;
+        po.ignored = options_.ignored_signals;
         po.env = {{"TERM", options_.term},
                   {"COLORTERM", options_.colorterm},
                   {"TMUX", std::nullopt},

@@ -44,6 +44,7 @@ struct options {
     // waits for it, as a shell runs a job: only then does a stop signal stop
     // it (the kernel drops SIGTSTP for an orphaned process group).
     bool as_job = false;
+    std::vector<int> ignored{}; // signals the child starts with ignored, as under nohup
 };
 
 inline void write_all(int fd, std::string_view s) {
@@ -121,6 +122,7 @@ public:
             for (const int fd : {master, slave, err[0], err[1]})
                 if (fd > STDERR_FILENO) ::close(fd);
             prepare_child(o.env);
+            for (const int sig : o.ignored) ::signal(sig, SIG_IGN);
             if (o.as_job) run_as_job(body);
             ::_exit(run_body(body));
         }
@@ -145,6 +147,13 @@ public:
         termios t{};
         ::tcgetattr(slave, &t);
         return t;
+    }
+    // As a shell does when a job stops: its own settings back on the terminal.
+    void set_settings(const termios& t) const { ::tcsetattr(slave, TCSANOW, &t); }
+    // Bytes the terminal sent that nobody read: what a shell would get next.
+    int unread() const {
+        int n = 0;
+        return ::ioctl(slave, FIONREAD, &n) == 0 ? n : -1;
     }
     // The foreground group of the terminal: the job, when run as one.
     pid_t foreground() const { return ::tcgetpgrp(master); }

@@ -1,11 +1,14 @@
 // Every way out gives the terminal back, for both programs, each in its own
 // pseudo-terminal with the emulator as its terminal: the normal end, Ctrl-C
-// typed, SIGTERM, SIGHUP, SIGQUIT and SIGSEGV sent from outside, the
-// terminal hanging up, and a stop (SIGTSTP sent, or Ctrl-Z typed) followed by SIGCONT, after
-// which the program goes on and its screen is drawn again. Checked from the
-// outside: the terminal's own settings before and after, the bytes written
-// last, and the emulator's modes and picture. The ways run side by side, so
-// the game's opening is waited out once.
+// typed (with the mouse moving on), SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+// SIGVTALRM and a real-time signal sent from outside, the terminal hanging
+// up, and a stop (SIGTSTP sent, Ctrl-Z typed, or SIGSTOP with the shell's
+// settings put back meanwhile) followed by SIGCONT, after which the program
+// goes on and its screen is drawn again; and a SIGHUP the program was
+// started to ignore. Checked from the outside: the terminal's own settings
+// before and after, the bytes written last, the emulator's modes and
+// picture, and nothing left unread for the shell. The ways run side by
+// side, so the game's opening is waited out once.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -77,13 +80,13 @@ const subject drawing{cizim_binary, 50, true, drawing_up, {}, {}, drawing_goes_o
 enum class way {
     normal,
     ctrl_c,
-    sigterm,
-    sighup,
-    sigquit,
-    sigsegv,
+    ctrl_c_mouse_moving,
+    sent_signal,
     hangup,
     stop_and_continue,
-    ctrl_z_and_continue
+    ctrl_z_and_continue,
+    sigstop_and_continue,
+    hangup_ignored
 };
 
 struct way_out {
@@ -92,19 +95,27 @@ struct way_out {
     int signal; // what ends the program; 0: it exits with status 0
 };
 
-constexpr way_out ways[] = {
+const way_out ways[] = {
     {way::normal, "normal end", 0},
     {way::ctrl_c, "Ctrl-C", SIGINT},
-    {way::sigterm, "SIGTERM", SIGTERM},
-    {way::sighup, "SIGHUP", SIGHUP},
-    {way::sigquit, "SIGQUIT", SIGQUIT},
-    {way::sigsegv, "SIGSEGV from outside", SIGSEGV},
+    {way::ctrl_c_mouse_moving, "Ctrl-C with the mouse moving on", SIGINT},
+    {way::sent_signal, "SIGTERM", SIGTERM},
+    {way::sent_signal, "SIGHUP", SIGHUP},
+    {way::sent_signal, "SIGQUIT", SIGQUIT},
+    {way::sent_signal, "SIGSEGV from outside", SIGSEGV},
+    {way::sent_signal, "SIGVTALRM", SIGVTALRM},
+    {way::sent_signal, "a real-time signal", SIGRTMIN + 3},
     {way::hangup, "the terminal hangs up", SIGHUP},
     {way::stop_and_continue, "SIGTSTP, then SIGCONT, then SIGTERM", SIGTERM},
     {way::ctrl_z_and_continue, "Ctrl-Z, then SIGCONT, then SIGTERM", SIGTERM},
+    {way::sigstop_and_continue, "SIGSTOP, the shell's settings, SIGCONT, then SIGTERM", SIGTERM},
+    {way::hangup_ignored, "SIGHUP ignored from the start, then SIGTERM", SIGTERM},
 };
 
-bool goes_on_after_a_stop(way w) { return w == way::stop_and_continue || w == way::ctrl_z_and_continue; }
+bool goes_on_after_a_stop(way w) {
+    return w == way::stop_and_continue || w == way::ctrl_z_and_continue || w == way::sigstop_and_continue ||
+           w == way::hangup_ignored;
+}
 
 bool stopped(pid_t p) {
     std::ifstream f("/proc/" + std::to_string(p) + "/stat");
@@ -132,18 +143,29 @@ bool title_in(const std::vector<shown_cell>& picture) {
     return t == "S L O T";
 }
 
+enum class stop_by { sigtstp, ctrl_z, sigstop };
+
 // The stop gives the terminal back; the continue takes it again, draws the
 // screen whole, and the program goes on; `picture` becomes what it shows then.
-void stop_and_continue(const subject& s, program& p, std::vector<shown_cell>& picture, bool typed) {
+// A SIGSTOP gives the program no say: the shell puts its own settings back,
+// and the continue must set the program's modes again all the same.
+void stop_and_continue(const subject& s, program& p, std::vector<shown_cell>& picture, stop_by by) {
     const pid_t job = p.pty->foreground();
     ASSERT_GT(job, 0);
-    if (typed) p.type_raw("\x1a");
-    else p.signal_job(SIGTSTP);
+    switch (by) {
+    case stop_by::sigtstp: p.signal_job(SIGTSTP); break;
+    case stop_by::ctrl_z: p.type_raw("\x1a"); break;
+    case stop_by::sigstop: p.signal_job(SIGSTOP); break;
+    }
     ASSERT_TRUE(p.wait_until([&] { return stopped(job); }, 3000)) << "not stopped";
     p.pump(50);
-    EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before)) << "settings while stopped";
-    expect_modes_undone(p.written(), s.mouse);
-    expect_terminal_plain(p.screen);
+    if (by == stop_by::sigstop) {
+        p.pty->set_settings(p.pty->before);
+    } else {
+        EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before)) << "settings while stopped";
+        expect_modes_undone(p.written(), s.mouse);
+        expect_terminal_plain(p.screen);
+    }
     const std::size_t mark = p.mark();
     p.signal_job(SIGCONT);
     // The stop held the animation, but it moves on at once after the continue.
@@ -166,16 +188,29 @@ void take_way(const subject& s, const way_out& w, program& p, std::vector<shown_
     switch (w.w) {
     case way::normal: s.end_normally(p); break;
     case way::ctrl_c: p.type_raw("\x03"); break;
-    case way::sigterm:
-    case way::sighup:
-    case way::sigquit:
-    case way::sigsegv: p.signal(w.signal); break;
+    case way::ctrl_c_mouse_moving:
+        // Reports the terminal sends after the Ctrl-C, before it reads that
+        // reporting is off (the game asks for none, so none come there).
+        p.type_raw("\x03");
+        for (int col = 20; col < 30; ++col) p.mouse_move(col, 20);
+        break;
+    case way::sent_signal: p.signal(w.signal); break;
     case way::hangup:
         ::close(p.pty->master);
         p.pty->master = -1;
         break;
-    case way::stop_and_continue: stop_and_continue(s, p, picture, false); break;
-    case way::ctrl_z_and_continue: stop_and_continue(s, p, picture, true); break;
+    case way::stop_and_continue: stop_and_continue(s, p, picture, stop_by::sigtstp); break;
+    case way::ctrl_z_and_continue: stop_and_continue(s, p, picture, stop_by::ctrl_z); break;
+    case way::sigstop_and_continue: stop_and_continue(s, p, picture, stop_by::sigstop); break;
+    case way::hangup_ignored:
+        p.signal(SIGHUP);
+        p.pump(100);
+        EXPECT_TRUE(raw(p.pty->settings())) << "still the program's after the ignored SIGHUP";
+        EXPECT_TRUE(s.goes_on(p)) << "the ignored SIGHUP ended the program";
+        p.pump(30);
+        picture = p.screen.snapshot();
+        p.signal(SIGTERM);
+        break;
     }
 }
 
@@ -184,7 +219,8 @@ void every_way_out(const subject& s) {
     for (const way_out& w : ways) {
         run_options o;
         o.rows = s.rows;
-        o.as_job = goes_on_after_a_stop(w.w);
+        o.as_job = goes_on_after_a_stop(w.w) && w.w != way::hangup_ignored;
+        if (w.w == way::hangup_ignored) o.ignored_signals = {SIGHUP};
         ps.push_back(std::make_unique<program>(s.binary, o));
     }
     std::vector<std::vector<shown_cell>> pictures(ps.size());
@@ -207,6 +243,7 @@ void every_way_out(const subject& s) {
         // reaches it, and the end by SIGHUP is all there is to see.
         if (ways[i].w == way::hangup) continue;
         EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before)) << "settings after";
+        EXPECT_EQ(p.pty->unread(), 0) << "left for the shell";
         expect_modes_undone(p.written(), s.mouse);
         expect_terminal_plain(p.screen);
         if (ways[i].w == way::normal && !s.mouse) {
