@@ -57,6 +57,13 @@ constexpr auto key_sequences = std::to_array<key_sequence>({
 });
 // clang-format on
 
+// The keypad in application mode (left on by another program, or a
+// terminal's setting) sends SS3 and a letter: the keys give what they give
+// on the PC's keypad, Enter 13 and the digits and signs as characters.
+constexpr std::string_view keypad_finals = "MXjklmnopqrstuvwxy";
+constexpr std::string_view keypad_keys = "\r=*+,-./0123456789";
+static_assert(keypad_finals.size() == keypad_keys.size());
+
 // The strings a terminal may send after Esc: OSC, DCS, APC, PM and SOS.
 constexpr std::string_view string_introducers = "]P_^X";
 
@@ -196,6 +203,9 @@ void decoder::finish(std::uint8_t final) {
         sgr_mouse(final);
     } else if (marker_ == '?') {
         reply(final);
+    } else if (intro_ == 'O' && bare &&
+               keypad_finals.find(static_cast<char>(final)) != std::string_view::npos) {
+        key(keypad_keys[keypad_finals.find(static_cast<char>(final))], 0);
     } else if (marker_ == 0 && intermediate_ == 0 && param_count_ <= 2) {
         find_key(intro_ == '[' ? "[" : "O", final);
     }
