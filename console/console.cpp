@@ -86,6 +86,7 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     std::array<std::uint8_t, 4096> buf;
     const std::size_t n = out.read(buf, timeout_us, why);
     const std::int64_t now = out.now_us();
+    if (n > 0) mouse.begin_read();
     // The decoder's queue is small; it is emptied after every byte.
     for (std::size_t i = 0; i < n; ++i) {
         input.feed(buf[i]);
@@ -172,7 +173,8 @@ namespace {
 // waits for the terminal instead of spinning.
 void idle_or_pump(session& s) {
     const session::mouse_seen now{s.mouse.cell_x(), s.mouse.cell_y(), s.mouse.buttons()};
-    const bool unchanged = s.model.version() == s.idle_version && now == s.idle_mouse;
+    // A click held back for the next pass is a change still to come.
+    const bool unchanged = s.model.version() == s.idle_version && now == s.idle_mouse && !s.mouse.holding();
     s.flush();
     if (s.pump(0, wait_for::time) == 0 && unchanged && !s.input.pending())
         s.pump(mouse_idle_wait_us, wait_for::input);

@@ -30,6 +30,9 @@ registers mouse_driver::reset(bool present, int cols, int rows) {
     buttons_ = 0;
     presses_ = {};
     last_press_ = {};
+    read_pressed_ = 0;
+    press_shown_ = false;
+    held_count_ = 0;
     if (!present) return {};
     return {.ax = installed, .bx = button_count};
 }
@@ -40,7 +43,12 @@ registers mouse_driver::call(registers in) {
     case 0: return reset(present_, cols_, rows_);
     case 1: show(); return in;
     case 2: hide(); return in;
-    case 3: return {.ax = in.ax, .bx = buttons_, .cx = position(x_), .dx = position(y_)};
+    case 3: {
+        if (press_shown_) catch_up();
+        const registers out{.ax = in.ax, .bx = buttons_, .cx = position(x_), .dx = position(y_)};
+        press_shown_ = held_count_ > 0;
+        return out;
+    }
     case 4: move_to(in.cx, in.dx); return in;
     case 5: return press_information(in.bx);
     default: return in;
@@ -49,10 +57,46 @@ registers mouse_driver::call(registers in) {
 
 void mouse_driver::report(int col, int row, std::uint16_t buttons) {
     if (!present_) return;
-    x_ = unit_x() * (std::clamp(col, 1, cols_) - 1);
-    y_ = 8 * (std::clamp(row, 1, rows_) - 1);
     buttons &= button_mask;
+    if (held_count_ > 0 || releases_unseen(buttons)) hold({col, row, buttons});
+    else take({col, row, buttons});
+}
+
+// Moves behind a held report change only its position: only a change of the
+// buttons takes a place. Full, the oldest goes in now.
+void mouse_driver::hold(const held_report& r) {
+    if (held_count_ > 0) {
+        held_report& last = held_[(held_first_ + held_count_ - 1) % held_.size()];
+        if (last.buttons == r.buttons) {
+            last = r;
+            return;
+        }
+    }
+    if (held_count_ == held_.size()) {
+        take(held_[held_first_]);
+        held_first_ = (held_first_ + 1) % held_.size();
+        --held_count_;
+    }
+    held_[(held_first_ + held_count_++) % held_.size()] = r;
+}
+
+// The held reports go in, up to the release of a second click held with
+// them, whose press must be shown first in its turn.
+void mouse_driver::catch_up() {
+    read_pressed_ = 0;
+    while (held_count_ > 0 && !releases_unseen(held_[held_first_].buttons)) {
+        take(held_[held_first_]);
+        held_first_ = (held_first_ + 1) % held_.size();
+        --held_count_;
+    }
+}
+
+void mouse_driver::take(const held_report& r) {
+    x_ = unit_x() * (std::clamp(r.col, 1, cols_) - 1);
+    y_ = 8 * (std::clamp(r.row, 1, rows_) - 1);
+    const std::uint16_t buttons = r.buttons;
     const std::uint16_t pressed = buttons & ~buttons_;
+    read_pressed_ |= pressed;
     for (std::size_t b = 0; b < presses_.size(); ++b) {
         if ((pressed & (1U << b)) == 0) continue;
         if (presses_[b] < 0xFFFF) ++presses_[b];

@@ -23,6 +23,16 @@ public:
     registers call(registers in); // services 1 to 5
     // A terminal report at 1-based cell (col, row) with the buttons held now.
     void report(int col, int row, std::uint16_t buttons);
+    // The reports of one read from the terminal follow.
+    //
+    // A read that brings a press and its release together (a link that
+    // gathers them, a click made by a program) would make a click that no
+    // poll of the PC program could see. Such a release waits, with the
+    // reports after it, until a position read (service 3) has shown the
+    // press and the next one comes: the press lasts one whole pass of the
+    // program's loop, as a hand's click lasts thousands on the PC.
+    void begin_read() { read_pressed_ = 0; }
+    bool holding() const { return held_count_ > 0; }
     bool cursor_visible() const { return present_ && shown_ == 0; }
     int cell_x() const { return x_ / unit_x() + 1; } // 1-based cell under the mouse
     int cell_y() const { return y_ / 8 + 1; }
@@ -37,6 +47,14 @@ private:
     void hide();
     void move_to(std::uint16_t cx, std::uint16_t dx);
     registers press_information(std::uint16_t button);
+    struct held_report {
+        int col, row;
+        std::uint16_t buttons;
+    };
+    bool releases_unseen(std::uint16_t buttons) const { return (buttons_ & ~buttons & read_pressed_) != 0; }
+    void take(const held_report& r);
+    void hold(const held_report& r);
+    void catch_up();
 
     bool present_ = false;
     int cols_ = 80;
@@ -47,6 +65,11 @@ private:
     std::uint16_t buttons_ = 0;
     std::array<std::uint16_t, 3> presses_{};
     std::array<std::array<std::uint16_t, 2>, 3> last_press_{};
+    std::uint16_t read_pressed_ = 0; // pressed by the reports of this read
+    bool press_shown_ = false;       // a position read showed the held reports' press
+    std::array<held_report, 16> held_{};
+    std::size_t held_first_ = 0;
+    std::size_t held_count_ = 0;
 };
 
 } // namespace console

@@ -50,6 +50,15 @@ public:
         for (int b : buttons) host.input_after_call(3, pass_ + 1, console::term::sgr_release(b, col, row));
         return *this;
     }
+    // A left click whose press and release come in one read from the
+    // terminal, after the next pass's position read.
+    script& click_in_one_read(int col, int row) {
+        pass_ += 2;
+        host.input_after_call(3, pass_ - 1,
+                              console::term::sgr_press(left, col, row) +
+                                  console::term::sgr_release(left, col, row));
+        return *this;
+    }
     // The left button pressed at the first cell and dragged through the
     // others, one cell per pass, then let go.
     script& stroke(std::initializer_list<std::pair<int, int>> cells) {

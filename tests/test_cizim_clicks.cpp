@@ -233,4 +233,17 @@ TEST(CizimClicks, BothButtonsOnTheCanvasPaintNothing) {
     }
 }
 
+// A press and its release that come in one read from the terminal still
+// make a click: on a swatch, on the canvas and on the menu mark.
+TEST(CizimClicks, APressAndItsReleaseInOneReadStillClick) {
+    script sc;
+    sc.click_in_one_read(7, 25);  // yellow
+    sc.click_in_one_read(41, 21); // a small stamp
+    sc.click_in_one_read(3, 1);   // the menu
+    const outcome o = sc.run();
+    EXPECT_EQ(o.screen.at(41, 21).ch, 219);
+    EXPECT_EQ(fg(o.screen.at(41, 21)), 14);
+    EXPECT_TRUE(menu_shown(o.screen));
+}
+
 } // namespace

@@ -19,6 +19,12 @@ registers service(mouse_driver& m, std::uint16_t ax, std::uint16_t bx = 0, std::
     return m.call({.ax = ax, .bx = bx, .cx = cx, .dx = dx});
 }
 
+// A report as one read from the terminal brings it.
+void report(mouse_driver& m, int col, int row, std::uint16_t buttons) {
+    m.begin_read();
+    m.report(col, row, buttons);
+}
+
 mouse_driver driver_80x50() {
     mouse_driver m;
     m.reset(true, 80, 50);
@@ -37,7 +43,7 @@ TEST(MouseReset, AnswersInstalledWithThreeButtonsOnlyWhenPresent) {
 
 TEST(MouseReset, CentresTheHiddenPointerAndForgetsButtonsAndPresses) {
     mouse_driver m = driver_80x50();
-    m.report(5, 5, left);
+    report(m, 5, 5, left);
     service(m, 1);
     ASSERT_TRUE(m.cursor_visible());
     const registers again = service(m, 0); // service 0 through the services: same reset
@@ -53,7 +59,7 @@ TEST(MouseReset, CentresTheHiddenPointerAndForgetsButtonsAndPresses) {
 TEST(MouseReset, AMissingDriverAnswersNothingAndIgnoresReports) {
     mouse_driver m;
     m.reset(false, 80, 50);
-    m.report(10, 10, left);
+    report(m, 10, 10, left);
     const registers in{.ax = 3, .bx = 7, .cx = 9, .dx = 11};
     const registers out = m.call(in);
     EXPECT_EQ(out.ax, 3);
@@ -91,7 +97,7 @@ TEST(MousePosition, AReportLandsInsideItsCell) {
     };
     mouse_driver m = driver_80x50();
     for (const auto& c : cases) {
-        m.report(c.col, c.row, 0);
+        report(m, c.col, c.row, 0);
         const registers pos = service(m, 3);
         EXPECT_EQ(pos.cx, c.cx) << c.col << "," << c.row;
         EXPECT_EQ(pos.dx, c.dx) << c.col << "," << c.row;
@@ -120,7 +126,7 @@ TEST(MousePosition, FortyColumnModesHaveSixteenUnitsPerColumn) {
     mouse_driver m;
     m.reset(true, 40, 25);
     EXPECT_EQ(service(m, 3).cx, 320);
-    m.report(40, 25, 0);
+    report(m, 40, 25, 0);
     EXPECT_EQ(service(m, 3).cx, 624);
     EXPECT_EQ(service(m, 3).dx, 192);
     EXPECT_EQ(m.cell_x(), 40);
@@ -130,7 +136,7 @@ TEST(MousePosition, FortyColumnModesHaveSixteenUnitsPerColumn) {
 
 TEST(MousePosition, SetPositionStandsUntilTheNextReport) {
     mouse_driver m = driver_80x50();
-    m.report(30, 20, 0);
+    report(m, 30, 20, 0);
     service(m, 4, 0, 100, 67);
     for (int i = 0; i < 3; ++i) {
         const registers pos = service(m, 3);
@@ -138,7 +144,7 @@ TEST(MousePosition, SetPositionStandsUntilTheNextReport) {
         EXPECT_EQ(pos.dx, 67);
     }
     EXPECT_EQ(m.cell_x(), 13);
-    m.report(5, 6, 0);
+    report(m, 5, 6, 0);
     const registers pos = service(m, 3);
     EXPECT_EQ(pos.cx, 32);
     EXPECT_EQ(pos.dx, 40);
@@ -153,7 +159,7 @@ TEST(MouseButtons, TheWordHoldsEveryButtonHeldNow) {
     };
     mouse_driver m = driver_80x50();
     for (const auto& c : cases) {
-        m.report(10, 10, c.held);
+        report(m, 10, 10, c.held);
         EXPECT_EQ(service(m, 3).bx, c.word) << c.held;
         EXPECT_EQ(service(m, 5, 0).ax, c.word) << c.held;
         EXPECT_EQ(service(m, 5, 1).ax, c.word) << c.held;
@@ -162,12 +168,12 @@ TEST(MouseButtons, TheWordHoldsEveryButtonHeldNow) {
 
 TEST(MouseButtons, EachPressInformationCallClearsTheCountOfTheButtonAsked) {
     mouse_driver m = driver_80x50();
-    m.report(13, 9, left);
-    m.report(20, 9, left); // moved while held: no new press
-    m.report(20, 9, 0);
-    m.report(21, 10, left);
-    m.report(40, 30, 0);
-    m.report(41, 31, right);
+    report(m, 13, 9, left);
+    report(m, 20, 9, left); // moved while held: no new press
+    report(m, 20, 9, 0);
+    report(m, 21, 10, left);
+    report(m, 40, 30, 0);
+    report(m, 41, 31, right);
 
     const registers first = service(m, 5, 0);
     EXPECT_EQ(first.ax, right);
@@ -188,16 +194,47 @@ TEST(MouseButtons, EachPressInformationCallClearsTheCountOfTheButtonAsked) {
 
 TEST(MouseButtons, APressAndReleaseBetweenCallsIsCountedButNotHeld) {
     mouse_driver m = driver_80x50();
-    m.report(13, 9, left);
-    m.report(13, 9, 0);
+    report(m, 13, 9, left);
+    report(m, 13, 9, 0);
     const registers info = service(m, 5, 0);
     EXPECT_EQ(info.ax, 0);
     EXPECT_EQ(info.bx, 1);
 }
 
+// A press and its release in one read from the terminal: the press lasts
+// from the first position read to the next, and what came after the release
+// waits behind it; two clicks in one read show one after the other.
+TEST(MouseButtons, APressAndItsReleaseInOneReadLastAWholePass) {
+    mouse_driver m = driver_80x50();
+    m.begin_read();
+    m.report(13, 9, left);
+    m.report(13, 9, 0);
+    for (int col = 14; col <= 30; ++col) m.report(col, 20, 0); // moved on, in the same read
+    EXPECT_EQ(service(m, 5, 0).ax, left) << "down before the first position read";
+    const registers first = service(m, 3);
+    EXPECT_EQ(first.bx, left);
+    EXPECT_EQ(first.cx, 96);
+    EXPECT_EQ(service(m, 5, 0).ax, left) << "down through the pass";
+    const registers next = service(m, 3);
+    EXPECT_EQ(next.bx, 0);
+    EXPECT_EQ(next.cx, 232);
+    EXPECT_EQ(next.dx, 152);
+    EXPECT_FALSE(m.holding());
+
+    m.begin_read();
+    for (int i = 0; i < 2; ++i) {
+        m.report(40, 30, left);
+        m.report(40, 30, 0);
+    }
+    EXPECT_EQ(service(m, 3).bx, left);
+    EXPECT_EQ(service(m, 3).bx, left) << "the second click";
+    EXPECT_EQ(service(m, 3).bx, 0);
+    EXPECT_EQ(service(m, 5, 0).bx, 2);
+}
+
 TEST(MouseButtons, AnUnknownButtonNumberCountsNothing) {
     mouse_driver m = driver_80x50();
-    m.report(13, 9, left);
+    report(m, 13, 9, left);
     const registers info = service(m, 5, 7);
     EXPECT_EQ(info.ax, left);
     EXPECT_EQ(info.bx, 0);
