@@ -191,13 +191,16 @@ void take(int in, int out, const termios& saved, const termios& raw) {
     static const bool at_exit = std::atexit([] { give_back(); }) == 0;
     (void)at_exit;
     // A signal the program was started to ignore (under nohup, or in the
-    // background of a shell without job control) stays ignored.
+    // background of a shell without job control) stays ignored, and one
+    // that a runtime took before main (a profiler's clock) keeps its
+    // handler; a crash gives the terminal back whoever watched for it.
     sigemptyset(&outside);
     for (int sig = 1; sig < signal_count; ++sig) {
-        handled[static_cast<std::size_t>(sig)] =
-            !left_alone(sig) && ::sigaction(sig, nullptr, &old_actions[static_cast<std::size_t>(sig)]) == 0 &&
-            old_actions[static_cast<std::size_t>(sig)].sa_handler != SIG_IGN;
-        if (handled[static_cast<std::size_t>(sig)] && !from_instruction(sig)) sigaddset(&outside, sig);
+        const auto i = static_cast<std::size_t>(sig);
+        if (left_alone(sig) || ::sigaction(sig, nullptr, &old_actions[i]) != 0) continue;
+        const auto old = old_actions[i].sa_handler;
+        handled[i] = old == SIG_DFL || (from_instruction(sig) && old != SIG_IGN);
+        if (handled[i] && !from_instruction(sig)) sigaddset(&outside, sig);
     }
     for (int sig = 1; sig < signal_count; ++sig)
         if (handled[static_cast<std::size_t>(sig)]) install(sig, sig == SIGTSTP ? on_stop : on_exit_signal);
