@@ -194,6 +194,7 @@ void decoder::finish(std::uint8_t final) {
     phase_ = phase::ground;
     if (malformed_) return;
     const bool bare = marker_ == 0 && intermediate_ == 0 && param_count_ == 0;
+    const std::size_t keypad = keypad_finals.find(static_cast<char>(final));
     if (intro_ == '[' && bare && final == 'M') {
         phase_ = phase::legacy_mouse;
         legacy_len_ = 0;
@@ -203,9 +204,8 @@ void decoder::finish(std::uint8_t final) {
         sgr_mouse(final);
     } else if (marker_ == '?') {
         reply(final);
-    } else if (intro_ == 'O' && bare &&
-               keypad_finals.find(static_cast<char>(final)) != std::string_view::npos) {
-        key(keypad_keys[keypad_finals.find(static_cast<char>(final))], 0);
+    } else if (intro_ == 'O' && bare && keypad != std::string_view::npos) {
+        key(keypad_keys[keypad], 0);
     } else if (marker_ == 0 && intermediate_ == 0 && param_count_ <= 2) {
         find_key(intro_ == '[' ? "[" : "O", final);
     }

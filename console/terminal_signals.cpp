@@ -147,7 +147,6 @@ void on_stop(int sig);
 void install(int sig, void (*handler)(int)) {
     struct sigaction a {};
     a.sa_handler = handler;
-    sigemptyset(&a.sa_mask);
     a.sa_mask = outside;
     ::sigaction(sig, &a, nullptr);
 }
