@@ -23,6 +23,13 @@ std::string fmt(const char* f, double v) {
 
 std::string yes(bool ok) { return ok ? "yes" : "**no**"; }
 
+// The first cells of a row of samples taken in microseconds: the name, the
+// median and the 99th percentile in `ms_format`, and the count.
+std::string sample_cells(const char* name, const std::vector<double>& v, const char* ms_format) {
+    return std::string("| ") + name + " | " + fmt(ms_format, median(v) / 1000) + " | " +
+           fmt(ms_format, percentile(v, 0.99) / 1000) + " | " + std::to_string(v.size()) + " | ";
+}
+
 std::string cpu_model() {
     std::ifstream f("/proc/cpuinfo");
     for (std::string line; std::getline(f, line);)
@@ -105,10 +112,7 @@ std::string timing_table(const results& r) {
     for (const auto& [name, v] :
          {std::pair{"delay(1)", &l.delay1_over_us}, std::pair{"delay(100)", &l.delay100_over_us}}) {
         if (v->empty()) continue;
-        const double m = median(*v);
-        s += std::string("| ") + name + " | " + fmt("%.3f ms", m / 1000) + " | " +
-             fmt("%.3f ms", percentile(*v, 0.99) / 1000) + " | " + std::to_string(v->size()) + " | " +
-             yes(m < 200) + " (median < 0.2 ms) |\n";
+        s += sample_cells(name, *v, "%.3f ms") + yes(median(*v) < 200) + " (median < 0.2 ms) |\n";
     }
     return s;
 }
@@ -124,8 +128,7 @@ std::string latency_table(const results& r) {
           std::pair{"game: Down in the menu to the highlight's repaint", &l.key_us}}) {
         if (v->empty()) continue;
         const double m = median(*v), p = percentile(*v, 0.99);
-        s += std::string("| ") + name + " | " + fmt("%.3f ms", m / 1000) + " | " + fmt("%.3f ms", p / 1000) +
-             " | " + std::to_string(v->size()) + " | " + yes(m < 1000 && p < 5000) + " |\n";
+        s += sample_cells(name, *v, "%.3f ms") + yes(m < 1000 && p < 5000) + " |\n";
     }
     return s;
 }
@@ -144,11 +147,8 @@ std::string startup_table(const results& r) {
           std::tuple{"cizim, terminal answers the mouse question", &l.startup_drawing_answered_us,
                      l.maxrss_drawing_kib}}) {
         if (v->empty()) continue;
-        const double m = median(*v);
-        s += std::string("| ") + name + " | " + fmt("%.2f ms", m / 1000) + " | " +
-             fmt("%.2f ms", percentile(*v, 0.99) / 1000) + " | " + std::to_string(v->size()) + " | " +
-             fmt("%.2f MiB", static_cast<double>(rss) / 1024) + " | " + yes(m < 10'000 && rss < 4096) +
-             " |\n";
+        s += sample_cells(name, *v, "%.2f ms") + fmt("%.2f MiB", static_cast<double>(rss) / 1024) + " | " +
+             yes(median(*v) < 10'000 && rss < 4096) + " |\n";
     }
     if (l.ru_maxrss_game_kib > 0)
         s += "\nru_maxrss from wait4 reads " +

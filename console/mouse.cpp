@@ -72,11 +72,7 @@ void mouse_driver::hold(const held_report& r) {
             return;
         }
     }
-    if (held_count_ == held_.size()) {
-        take(held_[held_first_]);
-        held_first_ = (held_first_ + 1) % held_.size();
-        --held_count_;
-    }
+    if (held_count_ == held_.size()) take_oldest();
     held_[(held_first_ + held_count_++) % held_.size()] = r;
 }
 
@@ -84,11 +80,13 @@ void mouse_driver::hold(const held_report& r) {
 // them, whose press must be shown first in its turn.
 void mouse_driver::catch_up() {
     read_pressed_ = 0;
-    while (held_count_ > 0 && !releases_unseen(held_[held_first_].buttons)) {
-        take(held_[held_first_]);
-        held_first_ = (held_first_ + 1) % held_.size();
-        --held_count_;
-    }
+    while (held_count_ > 0 && !releases_unseen(held_[held_first_].buttons)) take_oldest();
+}
+
+void mouse_driver::take_oldest() {
+    take(held_[held_first_]);
+    held_first_ = (held_first_ + 1) % held_.size();
+    --held_count_;
 }
 
 void mouse_driver::take(const held_report& r) {

@@ -53,6 +53,7 @@ private:
     };
     bool releases_unseen(std::uint16_t buttons) const { return (buttons_ & ~buttons & read_pressed_) != 0; }
     void take(const held_report& r);
+    void take_oldest();
     void hold(const held_report& r);
     void catch_up();
 

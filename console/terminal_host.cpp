@@ -168,7 +168,7 @@ bool terminal_host::open_mouse() {
     if (mouse_ >= 0) return mouse_ == 1;
     bool present = false;
     if (probe::may_ask(term_)) {
-        write_all(std::string(probe::question));
+        write_all(probe::question);
         probe::answers a;
         std::string got;
         const std::int64_t end = now_us() + answer_wait_us;
@@ -194,11 +194,11 @@ bool terminal_host::open_mouse() {
     }
     mouse_ = present ? 1 : 0;
     keep_restore();
-    if (present) write_all(std::string(mouse_on));
+    if (present) write_all(mouse_on);
     return present;
 }
 
-void terminal_host::write_all(const std::string& bytes) {
+void terminal_host::write_all(std::string_view bytes) {
     terminal_signals::frame_guard guard;
     const char* p = bytes.data();
     std::size_t n = bytes.size();

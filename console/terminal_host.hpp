@@ -39,7 +39,7 @@ public:
     void give_back();
 
 private:
-    void write_all(const std::string& bytes);
+    void write_all(std::string_view bytes);
     void update_size();
     void redraw();
     void keep_restore();
