@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer's scaling benchmarks on their own, with Google Benchmark's
 // usual flags and output.
 #include <benchmark/benchmark.h>

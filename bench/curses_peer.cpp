@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ncurses on a temporary file as its terminal: the terminal type is given,
 // the size comes from LINES and COLUMNS, and every byte a refresh writes
 // lands in the file, where its growth is the count.

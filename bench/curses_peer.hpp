@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reference drawer: the same frames drawn through ncurses, as a curses
 // port of the programs would draw them, counting what its refresh writes.
 #pragma once

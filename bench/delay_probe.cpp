@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // delay_probe COUNT1 COUNT100 FILE: on the terminal host, times `delay(1)`
 // COUNT1 times and `delay(100)` COUNT100 times with CLOCK_MONOTONIC, and
 // writes each overshoot in microseconds to FILE, one "ms overshoot" a line,

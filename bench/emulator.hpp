@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A terminal emulator (libvterm) that reads what a drawer wrote, so the bench
 // can check that both drawers put the same picture on the screen: byte
 // counts compare only when the pictures agree.

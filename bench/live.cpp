@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every run starts its program afresh in its own terminal. The waiting states
 // run side by side (each child's processor time is its own); the timing and
 // latency figures run one at a time, on a machine the bench leaves quiet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figures 2 to 5, from the real binaries in pseudo-terminals: processor time
 // while waiting, the timing of the opening, a spin and `delay`, latency from
 // input to the bytes that answer it, start-up and peak memory.

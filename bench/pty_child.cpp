@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // forkpty gives the child a terminal of the asked size; the child writes the
 // time it calls exec into a pipe, so start-up counts from the exec itself.
 #include "pty_child.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program run as a user runs it: in a pseudo-terminal that the bench opens,
 // with TERM=xterm-256color, fed bytes as a terminal sends them, and with
 // everything it writes read back with the time it arrived. The bench's

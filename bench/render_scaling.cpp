@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Two frames that differ in `changed` cells spread evenly over the screen;
 // every flush turns the terminal from one to the other, so each flush
 // writes exactly those cells.

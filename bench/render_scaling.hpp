@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figure 6: what one flush of the renderer costs, in bytes and in time, as
 // the number of changed cells grows, on the 80x25 and the 80x50 screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The results as one Markdown document: the machine, then a table per
 // figure with its target and whether it holds.
 #pragma once

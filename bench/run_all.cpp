@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // run_all [--quick] [--out FILE]: every figure in one run, printed as a
 // Markdown table and written to FILE (by default bench/results.md in the
 // source tree). --quick is the short form for CI: shorter waiting windows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Each scenario is cut out of the recorded frames by running the same script
 // twice, once without its last step: the frames the shorter run did not
 // show are those of that step.

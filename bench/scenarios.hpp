@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frames that the programs flush in each measured scenario, recorded on
 // the headless host from the programs' own code and scripted input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Medians and percentiles of a set of samples, the figures the bench reports.
 #pragma once
 

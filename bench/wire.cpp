@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Both drawers start from a terminal that shows nothing they know of, see
 // the set-up frames (uncounted), then the counted ones, one refresh each.
 #include "wire.hpp"

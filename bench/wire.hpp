@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Figure 1, bytes on the wire: each recorded scenario drawn by our renderer
 // (256 colours and 24-bit) and by the curses peer (256 colours).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes what each drawer sends for one scenario, to look at by eye.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // cizim: paints full blocks on a white canvas of 67 by 40 cells with the
 // mouse, on the PC's 80-column, 50-row text screen. One busy polling loop,
 // six 16-bit locals of main, and the mouse reached only through int 33h.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installation beyond the programs themselves (their manual pages in the
 # games section) and a Debian package of both programs, with a test that
 # builds the package, unpacks it and starts what it installed.

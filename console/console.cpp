@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console services over the running session. Every wait shows the
 // model first, so whatever was drawn before a wait is on the screen during
 // it; every wait also reads the terminal, so keys typed meanwhile queue up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC console services the programs call: conio's screen, keyboard and
 // delay functions, the cursor-shape video service, the clock and generator,
 // and the mouse driver's interrupt 33h. They act on the running console: the

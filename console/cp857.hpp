@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 857: the PC's Turkish character set, one byte per screen cell.
 //
 // `unicode` is the code page itself (what each byte means); `glyph` is what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Terminal input to PC keys and mouse reports: a byte-at-a-time state
 // machine over plain characters, UTF-8, control sequences and the strings a
 // terminal may answer with. Whatever it does not know it reads to the end and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Terminal input to PC keys and mouse reports. Bytes come in one at a time,
 // and so does the news that no byte came for a while; nothing inside reads a
 // clock or a file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process entry of a program: set up the terminal host, run the
 // program's own main, give the terminal back, and exit with the status.
 // The tests build the program without it and run its main headless.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // cprintf/printf formats: a CP857 text with "%c", "%d" and "%%", checked at
 // compile time against the arguments that come with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host: waits advance a virtual clock at once, input comes
 // from a script, and whatever the program shows is kept for the tests.
 #include "headless.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host: the console with no terminal, for the tests. A virtual
 // clock that every wait advances at once, input scripted at virtual times
 // (as the bytes a terminal would send), a log of the program's waits, counts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one seam between the console services and the outside world. The
 // services keep the screen model and the input queue; a host shows frames of
 // that model and brings back the bytes the user typed, on a clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PC mouse driver's state behind interrupt 33h. The services read and
 // change it; the terminal's reports move it. A driver that was never found
 // (service 0 without a mouse) answers nothing: like an interrupt vector

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Our own PC mouse driver: the interrupt 33h services 0 to 5, fed by the
 // terminal's mouse reports. Positions are in driver units, 8 per cell on
 // each axis; the button word has bit 0 left, bit 1 right, bit 2 middle.

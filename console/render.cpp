@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer keeps a copy of what the terminal shows (the front buffer)
 // and writes only the cells that differ from the new frame, walking them in
 // reading order with the cheapest cursor move between them and only the

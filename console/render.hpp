@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frames of the screen model to terminal bytes: only what changed since the
 // last frame, with few cursor moves and colour changes, appended to one
 // buffer that the terminal host writes at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen model: cells of (CP857 byte, text attribute), the window (always
 // the whole screen), the current attribute and the cursor. It knows no
 // terminal; the hosts read it to show it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The process entry on a real terminal: the host around the session, the
 // program, the last picture shown, and the terminal given back.
 #include <cerrno>

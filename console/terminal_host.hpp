@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host on the user's terminal: raw input, frames written whole in one
 // write, waits on the monotonic clock, the mouse reported by the terminal,
 // and the terminal given back on every way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sixteen PC text colours and how each terminal colour depth names them.
 // A VGA's colours are fixed RGB values; a terminal's own sixteen colours are
 // whatever the user's theme made them, so only the ANSI path uses those, and

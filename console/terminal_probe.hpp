@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the terminal host decides from the terminal's type and its answers:
 // the colour depth, and whether a mouse can be reported. Pure functions of
 // strings, so the tests hold them to tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The state here is global because signal handlers must reach it; it is
 // written by the host outside the handlers and read inside them. Buffers are
 // swapped whole (two copies, one index), so a handler never reads one half

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal given back on every way out. The settings to restore and the
 // bytes that undo the program's modes live here, where a signal handler can
 // reach them: a handler may only write them out and reset the settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the input decoder and aborts on any event that is
 // not a PC key, a mouse report on the screen or a mode reply. A lone 0xFF
 // stands for a pause (no byte for escape_timeout_us); 0xFF 0xFF is the byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // reelmatik: a slot machine for the PC text console, played with the
 // keyboard. An opening in the 40-column mode, then the play screen in 80x25
 // colour: the machine on the left, a five-item menu and the money on the

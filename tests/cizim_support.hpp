@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Running the drawing program headless: a mouse script counted in passes of
 // its main loop, and the screen read back as what a user sees.
 #pragma once

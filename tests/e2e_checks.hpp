@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test helper: what "the terminal is given back" means, checked from the
 // outside: the settings of the pseudo-terminal, the last bytes the program
 // wrote, and the emulator's modes and picture.

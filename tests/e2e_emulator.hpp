@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test helper: a terminal emulator that nobody here wrote (libvterm, the one
 // under a well-known editor's terminal), fed what a program writes, so that a
 // test can look at the screen a user would see: characters as Unicode,

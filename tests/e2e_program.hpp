@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test helper: one of the real program binaries running in a pseudo-terminal
 // the test opens, with the emulator of e2e_emulator.hpp as its terminal. All
 // the program writes goes into the emulator; what the emulator answers (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test helper: a child process on a pseudo-terminal that the test opens
 // itself, never the caller's terminal. The test plays the terminal: it reads
 // everything the child writes, types bytes, resizes, sends signals, and looks

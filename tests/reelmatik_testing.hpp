@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the reelmatik tests share: the game's own names, the slot machine's
 // generator worked out independently of the console, and readable pictures
 // of the screen (glyphs as UTF-8, attributes as letters).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The click targets of one pass: every target with the menu closed and open,
 // the cells beside them, the swatches hidden under the open menu, and other
 // buttons held with the left one.

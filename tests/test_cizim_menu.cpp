@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The pop-up menu: its box as drawn, the build-up with its pauses, and what
 // New, Cancel and Exit do; and the driver calls of one pass.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Painting on the canvas: the small and the big stamp in every paint state,
 // where the big stamp sits and where it may not go, strokes, and the button
 // polled cell by cell during the canvas scan.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drawing program's start-up: the 80x50 mode, the framed white canvas,
 // the title bar, the heading and the side panel with their colours; and the
 // quiet end without a mouse.

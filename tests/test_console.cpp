@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console services over the headless host: waits, keys, the clock and
 // generator, the flush before every wait, the mouse driver's calls.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The CP857 table against the system's own iconv, and the compile-time texts.
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal input decoder: byte sequences to PC keys, mouse reports and
 // mode replies, whole and split at every byte, and its behaviour on input
 // no terminal should send.

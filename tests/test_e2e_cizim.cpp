@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drawing program end to end: the real binary in a pseudo-terminal, its
 // output read through a terminal emulator, the mouse reported by that
 // emulator in the modes the program asked for. What is asserted is what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every way out gives the terminal back, for both programs, each in its own
 // pseudo-terminal with the emulator as its terminal: the normal end, Ctrl-C
 // typed (with the mouse moving on), SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The slot-machine game end to end: the real binary in pseudo-terminals,
 // its output read through a terminal emulator, keys typed through that
 // emulator. The opening waits 6.7 seconds of its own, so one run goes the

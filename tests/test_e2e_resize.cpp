@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Resizes while the drawing program works: mid-stroke, while the pop-up menu
 // builds, shrunk below 80x50 and grown back. Two runs take the same mouse
 // actions side by side, one with the resizes and one without; what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The programs in the terminals people use, and without one. tmux and GNU
 // screen run for real inside the test's pseudo-terminal, with the emulator
 // as the terminal outside them, so the mouse reports come from the emulator,

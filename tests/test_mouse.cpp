@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse driver's int 33h services on their own: positions in eighths of
 // a cell, clamping to the screen, the button word, the press counters and the
 // show counter.

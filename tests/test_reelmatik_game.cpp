@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole game from its process entry: the opening, then the menu driven
 // by keys at virtual times, spins seeded from the clock, the refused spin,
 // start again, the help and credits pages, and the goodbye.

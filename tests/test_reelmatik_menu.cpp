@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu's key loop: Up and Down move the highlight with wrap-around,
 // every key read repaints, Enter returns with the item under the highlight.
 #include <gtest/gtest.h>

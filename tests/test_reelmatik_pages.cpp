@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screens around the play screen: the help page, the credits with their
 // rising lines and rolling number, and the opening in the 40-column mode.
 #include <gtest/gtest.h>

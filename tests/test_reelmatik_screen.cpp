@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The play screen: the frame, the machine, the menu and the status lines as
 // the game draws them from a cleared screen, cell by cell.
 #include <gtest/gtest.h>

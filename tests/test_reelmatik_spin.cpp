@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One spin on the play screen: the symbols the clock's seed draws, the three
 // reels turning one after another with their waits, the outcome texts and
 // payout, and what the spin does to the three sums.

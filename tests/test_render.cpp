@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer: the bytes it writes for known changes, and, for long runs of
 // random frames, what a small model of a terminal shows after reading them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen model's conio effects: wrap, scroll, control codes, colours.
 #include <gtest/gtest.h>
 

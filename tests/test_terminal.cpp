@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal host in pseudo-terminals the tests open: raw mode while a
 // program runs and the settings back after it, the colour depth, the mouse
 // question and its answers, resizes, stops, signals and the not-a-terminal

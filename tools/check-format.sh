@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Checks the tracked C++ sources against .clang-format and .clang-tidy.
 # Exits non-zero on any formatting or tidy finding.
 #

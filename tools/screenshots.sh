@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Takes the README's pictures: each program in a real xterm on a virtual X
 # display (Xvfb), driven with xdotool, captured with ImageMagick's import.
 #

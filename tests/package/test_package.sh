@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package from a build tree, unpacks it into a temporary
 # root and starts the programs it installed: once without a terminal (they
 # must refuse with one line and status 2) and once in a pseudo-terminal of
