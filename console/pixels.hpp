@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The screen model as a VGA's text mode draws it: a 640x400 picture of RGBA
+// pixels, each cell from the code page's own bitmap font. 80x25 uses the
+// 8x16 font, 80x50 the 8x8 one, and the 40-column mode the 8x16 font with
+// every pixel doubled across. Cells are 8 pixels wide, so one unit of the
+// PC mouse driver (640 across) is one pixel. Pure: a frame and a time in,
+// pixels out.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "host.hpp"
+
+namespace console::pixels {
+
+inline constexpr int width = 640;
+inline constexpr int height = 400;
+inline constexpr std::size_t count = std::size_t{width} * height;
+
+// What blinks is visible now. The VGA's blink comes from its 70 Hz frame
+// count: the cursor changes every 8 frames, blinking text every 16.
+struct phase {
+    bool text = true;   // characters with the blink bit are shown
+    bool cursor = true; // the text cursor is shown
+    friend constexpr bool operator==(phase, phase) = default;
+};
+constexpr phase phase_at(std::int64_t ms) {
+    const std::int64_t frames = ms * 70 / 1000;
+    return {frames / 16 % 2 == 0, frames / 8 % 2 == 0};
+}
+// Whether anything in `f` changes with the phase (blinking cells, the cursor).
+bool blinks(const frame& f);
+
+// One pixel as a canvas holds it: bytes R, G, B, A in memory order.
+constexpr std::uint32_t rgba(int r, int g, int b) {
+    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8U |
+           static_cast<std::uint32_t>(b) << 16U | 0xFF000000U;
+}
+
+// Draws `f` into `out` (count pixels, row by row).
+void paint(const frame& f, phase p, std::span<std::uint32_t> out);
+
+} // namespace console::pixels

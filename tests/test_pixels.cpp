@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The pixel renderer against the fonts' own bits: the expected rows below are
+// copied from console-data's cp857 fonts, so a wrong table, a wrong glyph
+// offset or a wrong bit order all show as a wrong pixel.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "console/pixels.hpp"
+#include "console/terminal_palette.hpp"
+
+namespace con = console;
+namespace px = console::pixels;
+
+namespace {
+
+struct picture {
+    int cols, rows;
+    std::vector<con::cell> cells;
+    con::frame f{};
+    std::vector<std::uint32_t> out = std::vector<std::uint32_t>(px::count);
+
+    picture(int c, int r) : cols(c), rows(r), cells(static_cast<std::size_t>(c * r)) {}
+    con::cell& at(int x, int y) { return cells[static_cast<std::size_t>((y - 1) * cols + (x - 1))]; }
+    void paint(px::phase p = {}) {
+        f.cols = cols;
+        f.rows = rows;
+        f.cells = cells;
+        px::paint(f, p, out);
+    }
+    std::uint32_t pixel(int x, int y) const { return out[static_cast<std::size_t>(y * px::width + x)]; }
+};
+
+std::uint32_t colour(int n) {
+    const auto& c = con::palette::vga[static_cast<std::size_t>(n)];
+    return px::rgba(c.r, c.g, c.b);
+}
+
+// Every pixel of the cell at 1-based (x, y): fg where the font row has a bit, bg elsewhere.
+void expect_cell(const picture& p, int x, int y, const std::vector<std::uint8_t>& rows, int fg, int bg) {
+    const int w = px::width / p.cols, h = px::height / p.rows, scale = w / 8;
+    ASSERT_EQ(static_cast<int>(rows.size()), h);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const bool on = (rows[static_cast<std::size_t>(r)] & (0x80 >> (c / scale))) != 0;
+            ASSERT_EQ(p.pixel((x - 1) * w + c, (y - 1) * h + r), colour(on ? fg : bg))
+                << "row " << r << " column " << c;
+        }
+}
+
+struct glyph_case {
+    const char* what;
+    int cols, rows;
+    std::uint8_t ch;
+    std::vector<std::uint8_t> bits;
+};
+
+const std::vector<glyph_case> glyph_cases = {
+    {"A, 8x16", 80, 25, 'A', {0, 0, 0x10, 0x38, 0x6c, 0xc6, 0xc6, 0xfe, 0xc6, 0xc6, 0xc6, 0xc6, 0, 0, 0, 0}},
+    {"double corner, 8x16",
+     80,
+     25,
+     0xC9,
+     {0, 0, 0, 0, 0, 0x3f, 0x30, 0x37, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36}},
+    {"full block, 8x16", 80, 25, 0xDB, std::vector<std::uint8_t>(16, 0xff)},
+    {"S cedilla, 8x16",
+     80,
+     25,
+     0x9E,
+     {0, 0, 0x7c, 0xc6, 0xc6, 0x60, 0x38, 0x0c, 0x06, 0xc6, 0xc6, 0x7c, 0x18, 0x30, 0, 0}},
+    {"dotless i, 8x16", 80, 25, 0x8D, {0, 0, 0, 0, 0, 0x38, 0x18, 0x18, 0x18, 0x18, 0x18, 0x3c, 0, 0, 0, 0}},
+    {"S cedilla, 8x8", 80, 50, 0x9E, {0x7c, 0xc6, 0x70, 0x1c, 0xc6, 0x7c, 0x18, 0x30}},
+    {"double corner, 8x8", 80, 50, 0xC9, {0, 0, 0x3f, 0x30, 0x37, 0x36, 0x36, 0x36}},
+    {"full block, 8x8", 80, 50, 0xDB, std::vector<std::uint8_t>(8, 0xff)},
+    {"A, 40 columns, doubled across",
+     40,
+     25,
+     'A',
+     {0, 0, 0x10, 0x38, 0x6c, 0xc6, 0xc6, 0xfe, 0xc6, 0xc6, 0xc6, 0xc6, 0, 0, 0, 0}},
+    {"S cedilla, 40 columns",
+     40,
+     25,
+     0x9E,
+     {0, 0, 0x7c, 0xc6, 0xc6, 0x60, 0x38, 0x0c, 0x06, 0xc6, 0xc6, 0x7c, 0x18, 0x30, 0, 0}},
+};
+
+TEST(Pixels, GlyphsAreTheFontsBitsInTheCellsColours) {
+    for (const glyph_case& g : glyph_cases) {
+        SCOPED_TRACE(g.what);
+        picture p(g.cols, g.rows);
+        // The last cell, so that an offset or stride error cannot hide in the corner.
+        p.at(g.cols, g.rows) = {g.ch, 0x1E}; // yellow on blue
+        p.at(1, 1) = {g.ch, 0x4F};           // white on red
+        p.paint();
+        expect_cell(p, g.cols, g.rows, g.bits, 14, 1);
+        expect_cell(p, 1, 1, g.bits, 15, 4);
+        expect_cell(p, 2, 1, std::vector<std::uint8_t>(g.bits.size(), 0), 7, 0); // a blank in 07h
+    }
+}
+
+TEST(Pixels, BlinkingCellsLoseTheirForegroundInTheOffPhase) {
+    picture p(80, 25);
+    p.at(5, 3) = {0xDB, 0x9C}; // blinking light red on blue
+    const std::vector<std::uint8_t> block(16, 0xff), none(16, 0);
+    p.paint({true, true});
+    expect_cell(p, 5, 3, block, 12, 1);
+    p.paint({false, true});
+    expect_cell(p, 5, 3, none, 12, 1);
+    EXPECT_TRUE(px::blinks(p.f));
+    p.at(5, 3).attr = 0x1C;
+    EXPECT_FALSE(px::blinks(p.f));
+}
+
+TEST(Pixels, MousePointerIsTheCellInItsAttributeXor77h) {
+    picture p(80, 50);
+    p.at(10, 20) = {0xDB, 0x1F}; // white on blue becomes 68h: dark grey on brown
+    p.f.mouse_visible = true;
+    p.f.mouse_x = 10;
+    p.f.mouse_y = 20;
+    p.paint();
+    expect_cell(p, 10, 20, std::vector<std::uint8_t>(8, 0xff), 8, 6);
+    p.f.mouse_visible = false;
+    p.paint();
+    expect_cell(p, 10, 20, std::vector<std::uint8_t>(8, 0xff), 15, 1);
+}
+
+TEST(Pixels, TextCursorIsTwoScanLinesWhenShownAndNothingWhenHidden) {
+    picture p(80, 25);
+    p.at(3, 4) = {' ', 0x0E};
+    p.f.cursor_visible = true;
+    p.f.cursor_x = 3;
+    p.f.cursor_y = 4;
+    std::vector<std::uint8_t> underline(16, 0);
+    underline[13] = underline[14] = 0xff;
+    p.paint({true, true});
+    expect_cell(p, 3, 4, underline, 14, 0);
+    p.paint({true, false});
+    expect_cell(p, 3, 4, std::vector<std::uint8_t>(16, 0), 14, 0);
+    p.f.cursor_visible = false;
+    p.paint({true, true});
+    expect_cell(p, 3, 4, std::vector<std::uint8_t>(16, 0), 14, 0);
+}
+
+TEST(Pixels, BlinkFollowsTheVgaFrameCount) {
+    // 70 frames a second: the cursor changes every 8 frames, text every 16.
+    struct at {
+        std::int64_t ms;
+        px::phase p;
+    };
+    for (const at& a : {at{0, {true, true}}, at{114, {true, true}}, at{115, {true, false}},
+                        at{229, {false, true}}, at{458, {true, true}}})
+        EXPECT_EQ(px::phase_at(a.ms), a.p) << a.ms << " ms";
+}
+
+} // namespace
