@@ -53,13 +53,14 @@ session& active() {
 }
 
 void session::flush() {
+    const bool lost = out.picture_lost();
     const bool mouse_on = mouse.cursor_visible();
     const int mx = mouse_on ? mouse.cell_x() : 0;
     const int my = mouse_on ? mouse.cell_y() : 0;
-    const bool cursor_moved =
-        model.cursor_visible() && (model.cursor_x() != shown_cursor_x || model.cursor_y() != shown_cursor_y);
-    if (shown_version == model.version() && !cursor_moved && mouse_on == shown_mouse_on &&
-        mx == shown_mouse_x && my == shown_mouse_y)
+    const bool cursor_moved = model.cursor_visible() &&
+                              (model.cursor_x() != shown_.cursor_x || model.cursor_y() != shown_.cursor_y);
+    if (!lost && shown_.version == model.version() && !cursor_moved && mouse_on == shown_.mouse_on &&
+        mx == shown_.mouse_x && my == shown_.mouse_y)
         return;
     frame f;
     f.cols = model.cols();
@@ -71,15 +72,10 @@ void session::flush() {
     f.mouse_visible = mouse_on;
     f.mouse_x = mx;
     f.mouse_y = my;
-    f.bells = model.bells() - shown_bells;
+    f.bells = model.bells() - shown_.bells;
+    f.whole = lost;
     out.present(f);
-    shown_version = model.version();
-    shown_bells = model.bells();
-    shown_cursor_x = model.cursor_x();
-    shown_cursor_y = model.cursor_y();
-    shown_mouse_on = mouse_on;
-    shown_mouse_x = mx;
-    shown_mouse_y = my;
+    shown_ = {model.version(), model.bells(), model.cursor_x(), model.cursor_y(), mouse_on, mx, my};
 }
 
 std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
@@ -93,8 +89,8 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
         input.feed(buf[i]);
         take_events();
     }
-    if (n > 0) last_byte_us = now;
-    else if (input.pending() && now - last_byte_us >= decoder::escape_timeout_us) input.timeout();
+    if (n > 0) last_byte_us_ = now;
+    else if (input.pending() && now - last_byte_us_ >= decoder::escape_timeout_us) input.timeout();
     take_events();
     return n;
 }

@@ -52,20 +52,12 @@ public:
     bool mouse_missing = false; // service 0 found no mouse
 
     // Shows the model (with the cursors over it) if anything changed since
-    // it was last shown.
+    // it was last shown, and all of it when the host lost the picture.
     void flush();
     // Reads what the terminal has, waiting at most `timeout_us`, and turns
     // it into queued keys and mouse reports. Returns the bytes read.
     std::size_t pump(std::int64_t timeout_us, wait_for why);
 
-    // What was last shown, so that a flush with no change costs nothing.
-    std::uint64_t shown_version = ~std::uint64_t{0};
-    std::uint64_t shown_bells = 0;
-    int shown_cursor_x = 0;
-    int shown_cursor_y = 0;
-    bool shown_mouse_on = false;
-    int shown_mouse_x = 0;
-    int shown_mouse_y = 0;
     // The model and the driver at the last mouse position read.
     struct mouse_seen {
         int x = 0, y = 0;
@@ -74,10 +66,20 @@ public:
     };
     std::uint64_t idle_version = ~std::uint64_t{0};
     mouse_seen idle_mouse;
-    std::int64_t last_byte_us = 0;
 
 private:
     void take_events();
+
+    // What was last shown, so that a flush with no change costs nothing.
+    struct shown_state {
+        std::uint64_t version = ~std::uint64_t{0};
+        std::uint64_t bells = 0;
+        int cursor_x = 0, cursor_y = 0;
+        bool mouse_on = false;
+        int mouse_x = 0, mouse_y = 0;
+    };
+    shown_state shown_;
+    std::int64_t last_byte_us_ = 0;
 };
 
 session& active();

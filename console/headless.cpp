@@ -4,6 +4,7 @@
 #include "headless.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace console {
 
@@ -12,10 +13,15 @@ headless_host::headless_host() : headless_host(options{}) {}
 headless_host::headless_host(options o) : opts_(o), render_(o.depth, o.caps), wall_base_(o.wall_start) {}
 
 void headless_host::input_at(std::int64_t ms, std::string bytes) {
-    const timed t{ms * 1000, std::move(bytes)};
+    schedule({ms * 1000, std::move(bytes), {}});
+}
+
+void headless_host::resize_at(std::int64_t ms, term_size size) { schedule({ms * 1000, {}, size}); }
+
+void headless_host::schedule(timed t) {
     const auto at = std::upper_bound(script_.begin(), script_.end(), t.us,
                                      [](std::int64_t us, const timed& e) { return us < e.us; });
-    script_.insert(at, t);
+    script_.insert(at, std::move(t));
 }
 
 void headless_host::input_after_call(int service, std::uint64_t count, std::string bytes) {
@@ -42,6 +48,7 @@ std::int64_t headless_host::wall_seconds() { return wall_base_ + (now_us_ - wall
 
 void headless_host::present(const frame& f) {
     ++frames_;
+    if (f.whole) render_.invalidate();
     last_render_.clear();
     render_.render(f, opts_.size, last_render_);
     bytes_ += last_render_.size();
@@ -52,7 +59,8 @@ void headless_host::present(const frame& f) {
                          f.cursor_visible,
                          f.mouse_visible,
                          f.mouse_x,
-                         f.mouse_y});
+                         f.mouse_y,
+                         f.whole});
 }
 
 std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
@@ -60,9 +68,14 @@ std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeou
         if (script_.empty() && why == wait_for::input) throw script_end{};
         const std::int64_t until = now_us_ + std::max<std::int64_t>(timeout_us, 0);
         if (!script_.empty() && script_.front().us <= until) {
-            now_us_ = std::max(now_us_, script_.front().us);
-            ready_ += script_.front().bytes;
+            const timed t = std::move(script_.front());
             script_.pop_front();
+            now_us_ = std::max(now_us_, t.us);
+            ready_ += t.bytes;
+            if (t.size) {
+                opts_.size = *t.size;
+                lost_ = true;
+            }
         } else {
             now_us_ = until;
         }

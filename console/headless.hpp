@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console.hpp"
@@ -43,6 +45,9 @@ public:
     // `bytes` arrive right after the `count`-th call (1-based, counted from
     // the start) of mouse service `service`.
     void input_after_call(int service, std::uint64_t count, std::string bytes);
+    // The terminal becomes `size` at virtual time `ms`, as a resize that
+    // ends the wait going on then; the picture on it is lost.
+    void resize_at(std::int64_t ms, term_size size);
 
     // --- what happened ---
     std::int64_t now_ms() const { return now_us_ / 1000; }
@@ -53,17 +58,21 @@ public:
     std::uint64_t frames_shown() const { return frames_; }
     std::uint64_t bytes_rendered() const { return bytes_; }
     const std::string& last_render() const { return last_render_; }
+    const std::string& sent() const { return sent_; } // what the program asked the terminal
     struct kept_frame {
         int cols, rows;
         std::vector<cell> cells;
         bool cursor_visible, mouse_visible;
         int mouse_x, mouse_y;
+        bool whole; // drawn whole: the picture on the terminal was lost
     };
     const std::vector<kept_frame>& kept_frames() const { return kept_; }
     void set_wall(std::int64_t seconds_at_now); // `time` reads this from now on
 
     // --- host ---
     void present(const frame& f) override;
+    void send(std::string_view bytes) override { sent_ += bytes; }
+    bool picture_lost() override { return std::exchange(lost_, false); }
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override;
     std::int64_t now_us() override { return now_us_; }
     std::int64_t wall_seconds() override;
@@ -74,12 +83,15 @@ private:
     struct timed {
         std::int64_t us;
         std::string bytes;
+        std::optional<term_size> size; // a resize instead of bytes
     };
     struct after_call {
         int service;
         std::uint64_t count;
         std::string bytes;
     };
+    void schedule(timed t);
+
     options opts_;
     renderer render_;
     std::int64_t now_us_ = 0;
@@ -94,6 +106,8 @@ private:
     std::uint64_t frames_ = 0;
     std::uint64_t bytes_ = 0;
     std::string last_render_;
+    std::string sent_;
+    bool lost_ = false;
     std::vector<kept_frame> kept_;
 };
 

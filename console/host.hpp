@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "screen.hpp"
 
@@ -26,6 +27,9 @@ struct frame {
     int mouse_x = 1; // 1-based, in cells
     int mouse_y = 1;
     std::uint64_t bells = 0; // bells rung since the previous frame
+    // The terminal's picture is not what was shown (a resize, a return from a
+    // stop, a question it may have printed): every cell is drawn again.
+    bool whole = false;
 };
 
 // Why a read waits; the headless host ends a scripted run on an input wait
@@ -48,6 +52,13 @@ public:
     virtual ~host() = default;
     // Brings the display up to `f`, in one write where there is a terminal.
     virtual void present(const frame& f) = 0;
+    // Writes `bytes` to the terminal as they are: a question, whose answer
+    // comes back through read like everything else the terminal sends.
+    virtual void send(std::string_view bytes) = 0;
+    // Whether the picture on the terminal was lost since the last call; the
+    // news is taken, and the session's next flush draws the frame whole.
+    // Input only flows in: a host never redraws on its own.
+    virtual bool picture_lost() = 0;
     // Reads what the user typed; waits at most `timeout_us` (0: no wait) for
     // the first byte. Returns the number of bytes read, 0 when none came.
     virtual std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -84,25 +85,26 @@ void terminal_host::give_back() {
 }
 
 void terminal_host::present(const frame& f) {
-    if (terminal_signals::take_resized()) {
-        update_size();
-        render_.invalidate();
-    }
-    if (terminal_signals::take_continued()) render_.invalidate();
-    if (f.cells.data() != last_cells_.data()) {
-        const std::size_t n = std::min(f.cells.size(), last_cells_.size());
-        std::copy_n(f.cells.begin(), n, last_cells_.begin());
-        last_ = f;
-        last_.cells = std::span<const cell>(last_cells_.data(), n);
-        last_.bells = 0;
-    }
-    shown_ = true;
+    if (f.whole) render_.invalidate();
     out_buf_.clear();
     render_.render(f, size_, out_buf_);
     // The way-out bytes for this frame are in place before it is written:
     // a signal during the write (a crash one too) finds them right.
     keep_restore();
     write_all(out_buf_);
+}
+
+void terminal_host::send(std::string_view bytes) { write_all(bytes); }
+
+// A resize or a return from a stop ends a wait (their signals come in only
+// then) and is told here; the session draws the picture again.
+bool terminal_host::picture_lost() {
+    if (terminal_signals::take_resized()) {
+        update_size();
+        lost_ = true;
+    }
+    if (terminal_signals::take_continued()) lost_ = true;
+    return std::exchange(lost_, false);
 }
 
 std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
@@ -130,7 +132,8 @@ std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeou
 }
 
 // Waits with SIGWINCH and SIGCONT let in, so that a resize or a return from
-// a stop ends the wait and is drawn at once, whatever the program waits for.
+// a stop ends the wait, whatever the program waits for; the session then
+// learns of it from picture_lost and draws the picture again.
 // The kernel lets a poll oversleep by a thousandth of its timeout, so a long
 // wait ends with a short one: a delay then ends within microseconds.
 bool terminal_host::wait_readable(std::int64_t timeout_us, bool on_time) {
@@ -140,19 +143,12 @@ bool terminal_host::wait_readable(std::int64_t timeout_us, bool on_time) {
         pollfd p{in_, POLLIN, 0};
         const timespec ts{static_cast<time_t>(part / 1'000'000), static_cast<long>(part % 1'000'000) * 1000};
         const int r = ::ppoll(&p, 1, timeout_us < 0 ? nullptr : &ts, &terminal_signals::wait_mask());
-        if (r < 0) {
-            if (errno == EINTR) redraw();
-            return false;
-        }
+        if (r < 0) return false;
         if ((p.revents & POLLIN) != 0) return true;
         if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_signals::hang_up();
         if (part == left) return false;
     }
     return false;
-}
-
-void terminal_host::redraw() {
-    if (shown_) present(last_);
 }
 
 std::int64_t terminal_host::now_us() {
@@ -188,10 +184,8 @@ bool terminal_host::open_mouse() {
         early_ += got;
         present = probe::mouse_present(term_, a);
         // A terminal of a type not known for the mouse may have shown part of
-        // the question: draw the picture over it whole. A resize during the
-        // wait is drawn now too.
-        if (!probe::reports_mouse(term_)) render_.invalidate();
-        redraw();
+        // the question: the picture is drawn over it whole.
+        if (!probe::reports_mouse(term_)) lost_ = true;
     }
     mouse_ = present ? 1 : 0;
     keep_restore();

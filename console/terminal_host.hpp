@@ -4,7 +4,6 @@
 // and the terminal given back on every way out.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +28,8 @@ public:
     terminal_host& operator=(const terminal_host&) = delete;
 
     void present(const frame& f) override;
+    void send(std::string_view bytes) override;
+    bool picture_lost() override;
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override;
     std::int64_t now_us() override;
     std::int64_t wall_seconds() override;
@@ -42,7 +43,6 @@ public:
 private:
     void write_all(std::string_view bytes);
     void update_size();
-    void redraw();
     void keep_restore();
     bool wait_readable(std::int64_t timeout_us, bool on_time = true);
 
@@ -55,10 +55,8 @@ private:
     term_size size_;
     std::string out_buf_;
     std::string early_; // typed while the host waited for the terminal's answers
-    std::array<cell, screen::max_cols * screen::max_rows> last_cells_{};
-    frame last_{};
-    bool shown_ = false;
-    int mouse_ = -1; // -1: not asked yet
+    bool lost_ = false; // the picture on the terminal is lost, for picture_lost
+    int mouse_ = -1;    // -1: not asked yet
     bool given_back_ = false;
 };
 

@@ -107,6 +107,57 @@ TEST(Console, WhatIsDrawnBeforeAWaitIsShownDuringIt) {
     EXPECT_EQ(h.kept_frames()[1].cells[80 + 10].attr, 0x07); // printf kept the cell's colours
 }
 
+// A resize, or anything else that loses the picture on the terminal, ends
+// the wait going on; the session then draws the frame whole, though the
+// model did not change, and the wait goes on to its end.
+TEST(Console, ALostPictureIsDrawnWholeAtTheNextFlush) {
+    struct resize_case {
+        const char* name;
+        con::term_size size;
+    };
+    for (const resize_case& c : {resize_case{"larger", {100, 40}}, resize_case{"the same size", {80, 50}}}) {
+        SCOPED_TRACE(c.name);
+        con::headless_host::options o;
+        o.keep_frames = true;
+        con::headless_host h(o);
+        h.resize_at(300, c.size);
+        h.resize_at(1500, c.size);
+        h.input_at(2000, "x");
+        con::run(h, [] {
+            con::textmode(3);
+            con::gotoxy(5, 5);
+            con::cprintf("Oyun"_cp);
+            con::delay(1000); // the first resize comes in here
+            con::getch();     // and the second here
+        });
+        EXPECT_EQ(h.now_ms(), 2000);
+        ASSERT_EQ(h.kept_frames().size(), 3U);
+        const auto& f = h.kept_frames();
+        EXPECT_FALSE(f[0].whole);
+        EXPECT_TRUE(f[1].whole);
+        EXPECT_TRUE(f[2].whole);
+        EXPECT_EQ(f[2].cells[4 * 80 + 4].ch, 'O');
+        // Drawn whole: the terminal is cleared and the text is written again.
+        EXPECT_NE(h.last_render().find("\x1b[2J"), std::string::npos) << h.last_render();
+        EXPECT_NE(h.last_render().find("Oyun"), std::string::npos);
+    }
+}
+
+// Too small a terminal shows the notice; grown back, the picture returns whole.
+TEST(Console, AResizeBelowTheModeShowsTheNoticeThenThePicture) {
+    con::headless_host h;
+    h.resize_at(100, {60, 20});
+    h.resize_at(200, {80, 25});
+    con::run(h, [] {
+        con::textmode(3);
+        con::cprintf("Oyun"_cp);
+        con::delay(300);
+    });
+    EXPECT_EQ(h.frames_shown(), 3U); // the first frame, the notice, the picture again
+    EXPECT_NE(h.last_render().find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(h.last_render().find("Oyun"), std::string::npos);
+}
+
 TEST(Console, TheGeneratorIsTheSeededLinearCongruence) {
     con::headless_host h;
     con::run(h, [] {
