@@ -83,7 +83,6 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     std::array<std::uint8_t, 4096> buf;
     const std::size_t n = out.read(buf, timeout_us, why);
     const std::int64_t now = out.now_us();
-    if (n > 0) mouse.begin_read();
     // The decoder's queue is small; it is emptied after every byte.
     for (std::size_t i = 0; i < n; ++i) {
         input.feed(buf[i]);
@@ -169,6 +168,7 @@ namespace {
 // last read, the next pass would do exactly the same again: so the read
 // waits for the terminal instead of spinning.
 void idle_or_pump(session& s) {
+    s.mouse.end_pass();
     const session::mouse_seen now{s.mouse.cell_x(), s.mouse.cell_y(), s.mouse.buttons()};
     // A click held back for the next pass is a change still to come.
     const bool unchanged = s.model.version() == s.idle_version && now == s.idle_mouse && !s.mouse.holding();

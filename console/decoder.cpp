@@ -261,15 +261,20 @@ void decoder::legacy_mouse(std::uint8_t byte) {
 
 // The button code's low two bits name the button, 3 meaning none: the legacy
 // release (which does not say which button), or motion with nothing held.
-// Motion (32) with a button says that button is held. The wheel (64) and the
-// extra buttons (128) change nothing held; the modifiers (4, 8, 16) are
-// ignored. The position is reported whatever the buttons did.
+// Only a press holds a button and only a release lets it go. Motion (32)
+// moves the pointer; naming no button, it ends whatever is held (a press
+// whose release never came), but the button it names is only what the
+// terminal believes: rxvt-unicode names the left one in the motion after a
+// release. The wheel (64) and the extra buttons (128) change nothing held;
+// the modifiers (4, 8, 16) are ignored. The position is reported whatever
+// the buttons did.
 void decoder::mouse(int code, int col, int row, bool released) {
     if ((code & (64 | 128)) == 0) {
         const auto button = static_cast<std::size_t>(code & 3);
+        const bool motion = (code & 32) != 0;
         if (button == 3) held_ = 0;
         else if (released) held_ = static_cast<std::uint16_t>(held_ & ~button_bits[button]);
-        else held_ = static_cast<std::uint16_t>(held_ | button_bits[button]);
+        else if (!motion) held_ = static_cast<std::uint16_t>(held_ | button_bits[button]);
     }
     input_event e;
     e.type = input_event::kind::mouse;

@@ -28,6 +28,11 @@ void headless_host::input_after_call(int service, std::uint64_t count, std::stri
     after_.push_back({service, count, std::move(bytes)});
 }
 
+void headless_host::input_after_call(int service, std::uint64_t count, std::string bytes, int then_service,
+                                     std::string then) {
+    after_.push_back({service, count, std::move(bytes), then_service, std::move(then)});
+}
+
 std::vector<int> headless_host::delays() const {
     std::vector<int> out;
     for (const wait_record& w : waits_)
@@ -95,14 +100,18 @@ void headless_host::note(const wait_record& w) {
     case wait_kind::mouse_call: {
         if (w.value < 0 || w.value >= 6) break;
         const std::uint64_t n = ++calls_[w.value];
+        std::vector<after_call> next;
         for (auto it = after_.begin(); it != after_.end();) {
             if (it->service == w.value && it->count == n) {
                 ready_ += it->bytes;
+                if (it->then_service >= 0 && it->then_service < 6)
+                    next.push_back({it->then_service, calls_[it->then_service] + 1, std::move(it->then)});
                 it = after_.erase(it);
             } else {
                 ++it;
             }
         }
+        after_.insert(after_.end(), next.begin(), next.end());
         break;
     }
     }

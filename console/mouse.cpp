@@ -31,8 +31,8 @@ registers mouse_driver::reset(bool present, int cols, int rows) {
     buttons_ = 0;
     presses_ = {};
     last_press_ = {};
-    read_pressed_ = 0;
-    press_shown_ = false;
+    unshown_ = 0;
+    showing_ = 0;
     held_count_ = 0;
     if (!present) return {};
     return {.ax = installed, .bx = button_count};
@@ -44,12 +44,12 @@ registers mouse_driver::call(registers in) {
     case 0: return reset(present_, cols_, rows_);
     case 1: show(); return in;
     case 2: hide(); return in;
-    case 3: {
-        if (press_shown_) catch_up();
-        const registers out{.ax = in.ax, .bx = buttons_, .cx = position(x_), .dx = position(y_)};
-        press_shown_ = held_count_ > 0;
-        return out;
-    }
+    case 3:
+        // What is pressed now lasts until the next position read.
+        end_pass();
+        showing_ = unshown_;
+        unshown_ = 0;
+        return {.ax = in.ax, .bx = buttons_, .cx = position(x_), .dx = position(y_)};
     case 4: move_to(in.cx, in.dx); return in;
     case 5: return press_information(in.bx);
     default: return in;
@@ -77,10 +77,11 @@ void mouse_driver::hold(const held_report& r) {
     held_[(held_first_ + held_count_++) % held_.size()] = r;
 }
 
-// The held reports go in, up to the release of a second click held with
-// them, whose press must be shown first in its turn.
-void mouse_driver::catch_up() {
-    read_pressed_ = 0;
+// The presses the last position read showed have had their pass, so the
+// held reports go in up to the release of a press not shown yet (a second
+// click held with the first).
+void mouse_driver::end_pass() {
+    showing_ = 0;
     while (held_count_ > 0 && !releases_unseen(held_[held_first_].buttons)) take_oldest();
 }
 
@@ -95,7 +96,7 @@ void mouse_driver::take(const held_report& r) {
     y_ = 8 * (std::clamp(r.row, 1, rows_) - 1);
     const std::uint16_t buttons = r.buttons;
     const std::uint16_t pressed = buttons & ~buttons_;
-    read_pressed_ |= pressed;
+    unshown_ |= pressed;
     for (std::size_t b = 0; b < presses_.size(); ++b) {
         if ((pressed & (1U << b)) == 0) continue;
         if (presses_[b] < 0xFFFF) ++presses_[b];

@@ -24,15 +24,18 @@ public:
     registers call(registers in); // services 1 to 5
     // A terminal report at 1-based cell (col, row) with the buttons held now.
     void report(int col, int row, std::uint16_t buttons);
-    // The reports of one read from the terminal follow.
     //
-    // A read that brings a press and its release together (a link that
-    // gathers them, a click made by a program) would make a click that no
-    // poll of the PC program could see. Such a release waits, with the
-    // reports after it, until a position read (service 3) has shown the
-    // press and the next one comes: the press lasts one whole pass of the
-    // program's loop, as a hand's click lasts thousands on the PC.
-    void begin_read() { read_pressed_ = 0; }
+    // A click whose press and release come close together (a touchpad tap,
+    // a link that gathers them, a click made by a program) would make a
+    // click that no poll of the PC program could see, however the terminal's
+    // reads cut it. Such a release waits, with the reports after it, until a
+    // position read (service 3) has shown the press and the next one comes:
+    // every press lasts one whole pass of the program's loop, as a hand's
+    // click lasts thousands on the PC.
+    // A position read (service 3) is coming: the pass of the program's loop
+    // since the last one is over. Called before the terminal is read for it,
+    // so that a release read then goes in at once.
+    void end_pass();
     bool holding() const { return held_count_ > 0; }
     bool cursor_visible() const { return present_ && shown_ == 0; }
     int cell_x() const { return x_ / unit_x() + 1; } // 1-based cell under the mouse
@@ -52,11 +55,12 @@ private:
         int col, row;
         std::uint16_t buttons;
     };
-    bool releases_unseen(std::uint16_t buttons) const { return (buttons_ & ~buttons & read_pressed_) != 0; }
+    bool releases_unseen(std::uint16_t buttons) const {
+        return (buttons_ & ~buttons & (unshown_ | showing_)) != 0;
+    }
     void take(const held_report& r);
     void take_oldest();
     void hold(const held_report& r);
-    void catch_up();
 
     bool present_ = false;
     int cols_ = 80;
@@ -67,8 +71,8 @@ private:
     std::uint16_t buttons_ = 0;
     std::array<std::uint16_t, 3> presses_{};
     std::array<std::array<std::uint16_t, 2>, 3> last_press_{};
-    std::uint16_t read_pressed_ = 0; // pressed by the reports of this read
-    bool press_shown_ = false;       // a position read showed the held reports' press
+    std::uint16_t unshown_ = 0; // pressed since the last position read
+    std::uint16_t showing_ = 0; // pressed before it, shown by it: held until the next
     std::array<held_report, 16> held_{};
     std::size_t held_first_ = 0;
     std::size_t held_count_ = 0;

@@ -60,6 +60,15 @@ public:
                                   console::term::sgr_release(left, col, row));
         return *this;
     }
+    // A left click whose press is read by the next pass's position read and
+    // whose release by the button poll right after it, as a quick click
+    // comes from a terminal that writes the two apart.
+    script& click_in_two_reads(int col, int row) {
+        ++pass_;
+        host.input_after_call(3, pass_, console::term::sgr_press(left, col, row), 5,
+                              console::term::sgr_release(left, col, row));
+        return *this;
+    }
     // The left button pressed at the first cell and dragged through the
     // others, one cell per pass, then let go.
     script& stroke(std::initializer_list<std::pair<int, int>> cells) {

@@ -234,17 +234,25 @@ TEST(CizimClicks, BothButtonsOnTheCanvasPaintNothing) {
     }
 }
 
-// A press and its release that come in one read from the terminal still
-// make a click: on a swatch, on the canvas and on the menu mark.
-TEST(CizimClicks, APressAndItsReleaseInOneReadStillClick) {
-    script sc;
-    sc.click_in_one_read(7, 25);  // yellow
-    sc.click_in_one_read(41, 21); // a small stamp
-    sc.click_in_one_read(3, 1);   // the menu
-    const outcome o = sc.run();
-    EXPECT_EQ(o.screen.at(41, 21).ch, 219);
-    EXPECT_EQ(fg(o.screen.at(41, 21)), 14);
-    EXPECT_TRUE(menu_shown(o.screen));
+// A quick click still clicks whether its press and its release come in one
+// read from the terminal or in two, the release read by the poll right after
+// the press: on a swatch, on the canvas, on the menu mark and on the "X".
+TEST(CizimClicks, AQuickClickStillClicksHoweverTheReadsCutIt) {
+    for (const auto quick : {&script::click_in_one_read, &script::click_in_two_reads}) {
+        SCOPED_TRACE(quick == &script::click_in_one_read ? "one read" : "two reads");
+        script sc;
+        (sc.*quick)(7, 25);  // yellow
+        (sc.*quick)(41, 21); // a small stamp
+        (sc.*quick)(3, 1);   // the menu
+        const outcome o = sc.run();
+        EXPECT_EQ(o.screen.at(41, 21).ch, 219);
+        EXPECT_EQ(fg(o.screen.at(41, 21)), 14);
+        EXPECT_TRUE(menu_shown(o.screen));
+
+        script quits;
+        (quits.*quick)(78, 1);
+        EXPECT_TRUE(quits.run().finished);
+    }
 }
 
 } // namespace

@@ -242,7 +242,9 @@ TEST(CizimDriver, TheMouseLayerMakesOneCallEachAndComparesTheWholeButtonWord) {
     constexpr word_case words[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 0, 0},
                                    {4, 0, 0}, {5, 0, 0}, {6, 0, 0}};
     for (const word_case& w : words) {
-        s.mouse.begin_read();
+        // Every press lasts a pass of the loop: two position reads end the one before.
+        s.mouse.call({.ax = 3});
+        s.mouse.call({.ax = 3});
         s.mouse.report(10, 10, w.held);
         EXPECT_EQ(cizim::sol_tusa_basilimi(), w.sol) << w.held;
         EXPECT_EQ(cizim::sag_tusa_basilimi(), w.sag) << w.held;

@@ -163,19 +163,40 @@ TEST(CizimPaint, AMoveWithoutTheButtonPaintsNothing) {
     EXPECT_TRUE(changed(fresh(), o.screen).empty());
 }
 
-// Mouse cell (40, 20) is the 1,133rd cell of the column-by-column scan;
-// with the menu closed 20 polls come before the scan.
-TEST(CizimPaint, TheButtonLetGoBeforeTheScanReachesTheMouseCellPaintsNothing) {
-    constexpr std::uint64_t poll_at_mouse_cell = 20 + (40 - 12) * 40 + (20 - 8) + 1;
-    script released_there;
-    released_there.click(41, 21);
-    released_there.host.input_after_call(5, poll_at_mouse_cell, console::term::sgr_release(left, 41, 21));
-    EXPECT_TRUE(changed(fresh(), released_there.run().screen).empty());
+// rxvt-unicode names the left button in the motion reports after its
+// release (code 32 where other terminals send 35): only a press holds the
+// button, so the pointer moves on without painting. A motion saying no
+// button is held ends a press whose release never came.
+TEST(CizimPaint, MotionAfterTheReleasePaintsNothingWhateverButtonItNames) {
+    script urxvt;
+    urxvt.click(41, 21);
+    for (std::uint64_t pass = 3; pass <= 5; ++pass)
+        urxvt.host.input_after_call(3, pass, console::term::sgr_move(static_cast<int>(39 + pass), 21, left));
+    const outcome o = urxvt.run();
+    EXPECT_EQ(changed(fresh(), o.screen), (cells{{41, 21}}));
 
-    script released_after;
-    released_after.click(41, 21);
-    released_after.host.input_after_call(5, poll_at_mouse_cell + 1, console::term::sgr_release(left, 41, 21));
-    EXPECT_EQ(changed(fresh(), released_after.run().screen), (cells{{41, 21}}));
+    script lost_release;
+    lost_release.host.input_after_call(3, 1, console::term::sgr_press(left, 41, 21));
+    lost_release.host.input_after_call(3, 3, console::term::sgr_move(42, 21));
+    lost_release.host.input_after_call(3, 4, console::term::sgr_move(43, 21, left));
+    EXPECT_EQ(changed(fresh(), lost_release.run().screen), (cells{{41, 21}}));
+}
+
+// Mouse cell (40, 20) is the 1,133rd cell of the column-by-column scan;
+// with the menu closed 20 polls come before the scan, and a pass has 2,701.
+// The button is pressed off the canvas and held there for a whole pass (a
+// press always lasts one), then dragged onto the cell and let go during the
+// next pass's scan.
+TEST(CizimPaint, TheButtonLetGoBeforeTheScanReachesTheMouseCellPaintsNothing) {
+    constexpr std::uint64_t poll_at_mouse_cell = 2701 + 20 + (40 - 12) * 40 + (20 - 8) + 1;
+    for (const std::uint64_t released_at : {poll_at_mouse_cell, poll_at_mouse_cell + 1}) {
+        script sc;
+        sc.host.input_after_call(3, 1, console::term::sgr_press(left, 12, 21));
+        sc.host.input_after_call(3, 2, console::term::sgr_move(41, 21, left));
+        sc.host.input_after_call(5, released_at, console::term::sgr_release(left, 41, 21));
+        const cells painted = released_at == poll_at_mouse_cell ? cells{} : cells{{41, 21}};
+        EXPECT_EQ(changed(fresh(), sc.run().screen), painted) << released_at;
+    }
 }
 
 TEST(CizimPaint, OutsideTheCanvasNothingIsPaintedThoughEveryCellIsPolled) {

@@ -20,9 +20,11 @@ registers service(mouse_driver& m, std::uint16_t ax, std::uint16_t bx = 0, std::
     return m.call({.ax = ax, .bx = bx, .cx = cx, .dx = dx});
 }
 
-// A report as one read from the terminal brings it.
+// A report, after the presses before it have lasted a pass of the
+// program's loop (two position reads).
 void report(mouse_driver& m, int col, int row, std::uint16_t buttons) {
-    m.begin_read();
+    m.call({.ax = 3});
+    m.call({.ax = 3});
     m.report(col, row, buttons);
 }
 
@@ -193,13 +195,35 @@ TEST(MouseButtons, EachPressInformationCallClearsTheCountOfTheButtonAsked) {
     EXPECT_EQ(service(m, 5, 2).bx, 0);
 }
 
-TEST(MouseButtons, APressAndReleaseBetweenCallsIsCountedButNotHeld) {
+// A quick click, however the terminal's reads cut it: the press lasts from
+// the position read after it to the next one, so every poll of one whole
+// pass sees it; a press that has had its pass is let go at once.
+TEST(MouseButtons, APressLastsAWholePassWhateverComesAfterIt) {
     mouse_driver m = driver_80x50();
-    report(m, 13, 9, left);
-    report(m, 13, 9, 0);
-    const registers info = service(m, 5, 0);
-    EXPECT_EQ(info.ax, 0);
-    EXPECT_EQ(info.bx, 1);
+    m.report(13, 9, left);
+    m.report(13, 9, 0);
+    const registers first = service(m, 5, 0);
+    EXPECT_EQ(first.ax, left) << "released before any poll";
+    EXPECT_EQ(first.bx, 1) << "one press counted";
+    EXPECT_EQ(service(m, 3).bx, left);
+    EXPECT_EQ(service(m, 5, 0).ax, left);
+    EXPECT_EQ(service(m, 3).bx, 0) << "the pass is over";
+    EXPECT_EQ(service(m, 5, 0).bx, 0);
+
+    m.report(20, 9, left); // pressed during a pass: the rest of it and the next one see it
+    EXPECT_EQ(service(m, 5, 0).ax, left);
+    m.report(20, 9, 0);
+    EXPECT_EQ(service(m, 5, 0).ax, left);
+    EXPECT_EQ(service(m, 3).bx, left);
+    EXPECT_EQ(service(m, 5, 0).ax, left);
+    EXPECT_EQ(service(m, 3).bx, 0);
+
+    m.report(30, 9, left);
+    service(m, 3);
+    service(m, 3);
+    m.report(30, 9, 0); // a press held for a pass already: its release acts in the middle of one
+    EXPECT_EQ(service(m, 5, 0).ax, 0);
+    EXPECT_FALSE(m.holding());
 }
 
 // A press and its release in one read from the terminal: the press lasts
@@ -207,7 +231,6 @@ TEST(MouseButtons, APressAndReleaseBetweenCallsIsCountedButNotHeld) {
 // waits behind it; two clicks in one read show one after the other.
 TEST(MouseButtons, APressAndItsReleaseInOneReadLastAWholePass) {
     mouse_driver m = driver_80x50();
-    m.begin_read();
     m.report(13, 9, left);
     m.report(13, 9, 0);
     for (int col = 14; col <= 30; ++col) m.report(col, 20, 0); // moved on, in the same read
@@ -222,7 +245,6 @@ TEST(MouseButtons, APressAndItsReleaseInOneReadLastAWholePass) {
     EXPECT_EQ(next.dx, 152);
     EXPECT_FALSE(m.holding());
 
-    m.begin_read();
     for (int i = 0; i < 2; ++i) {
         m.report(40, 30, left);
         m.report(40, 30, 0);
