@@ -125,7 +125,7 @@ constexpr std::array<yazi, 31> panel = {{
 }};
 
 // The side panel stays left of the canvas frame in column 12.
-static_assert(std::ranges::all_of(panel, [](const yazi& p) {
+static_assert(std::all_of(panel.begin(), panel.end(), [](const yazi& p) {
     return p.y < 9 || p.x + static_cast<int>(p.metin.text.size()) - 1 <= 11;
 }));
 static_assert(panel.back().metin.text.size() == 9);
@@ -172,7 +172,8 @@ constexpr std::array<console::format<>, 18> menu_satirlari = {{
     "  ÇIKIŞ  "_cp, // 20
 }};
 
-static_assert(std::ranges::all_of(menu_satirlari, [](console::format<> f) { return f.text.size() == 9; }));
+static_assert(std::all_of(menu_satirlari.begin(), menu_satirlari.end(),
+                          [](console::format<> f) { return f.text.size() == 9; }));
 
 // One frame of the build-up: the pause comes before the glyph shows.
 void adim(int x, int y, console::format<> metin) {

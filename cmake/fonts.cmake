@@ -21,7 +21,8 @@ add_executable(fontgen tools/fontgen/fontgen.cpp console/psf.cpp)
 target_include_directories(fontgen PRIVATE ${PROJECT_SOURCE_DIR})
 if(EMSCRIPTEN)
   # Built by emcc, it runs under node and reads the real files.
-  target_link_options(fontgen PRIVATE -sNODERAWFS=1)
+  # Under Node 20 the loader of a separate .wasm fails, so the module is embedded.
+  target_link_options(fontgen PRIVATE -sNODERAWFS=1 -sSINGLE_FILE=1)
 endif()
 
 set(font_dir ${PROJECT_BINARY_DIR}/fonts)

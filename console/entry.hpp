@@ -9,10 +9,15 @@ namespace console {
 // because it found no mouse, or 2 when standard input or output is not a
 // terminal (after one line on standard error).
 int run_on_terminal(void (*program)());
+// Runs `program` in a web page (the browser host); its last picture stays.
+int run_in_browser(void (*program)());
 } // namespace console
 
 #ifdef CONSOLE_TEST_BUILD
 #define CONSOLE_PROGRAM_ENTRY(program)
+#elif defined(__EMSCRIPTEN__)
+#define CONSOLE_PROGRAM_ENTRY(program) \
+    int main() { return console::run_in_browser(program); }
 #else
 #define CONSOLE_PROGRAM_ENTRY(program) \
     int main() { return console::run_on_terminal(program); }

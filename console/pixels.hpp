@@ -29,6 +29,11 @@ constexpr phase phase_at(std::int64_t ms) {
     const std::int64_t frames = ms * 70 / 1000;
     return {frames / 16 % 2 == 0, frames / 8 % 2 == 0};
 }
+// The first millisecond after `ms` at which the phase may change.
+constexpr std::int64_t next_change_ms(std::int64_t ms) {
+    const std::int64_t eighths = ms * 70 / 8000 + 1; // blocks of 8 frames
+    return (eighths * 8000 + 69) / 70;
+}
 // Whether anything in `f` changes with the phase (blinking cells, the cursor).
 bool blinks(const frame& f);
 

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The browser host: each frame drawn as VGA pixels and handed to the page's
+// canvas; the page's keys and pointer coming in as the bytes a terminal
+// sends, so one decoder reads every host's input; every wait given back to
+// the browser through Asyncify, so the PC's waiting code does not freeze
+// the page. The page's side is web/page.js.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include "console.hpp"
+#include "cp857.hpp"
+#include "entry.hpp"
+#include "pixels.hpp"
+
+// clang-format off
+EM_JS(void, js_show, (const std::uint32_t* pixels, int cols, int rows), { Module.webShow(pixels, cols, rows); });
+EM_JS(int, js_take, (std::uint8_t* buf, int max), { return Module.webTake(buf, max); });
+EM_ASYNC_JS(void, js_wait, (double ms, int exact), { await Module.webWait(ms, exact); });
+EM_JS(void, js_ended, (), { Module.webEnded(); });
+// clang-format on
+
+namespace console {
+
+namespace {
+
+// How much work may pass between two yields to the browser. A poll that
+// finds nothing does not yield (a yield costs a timer tick), but a loop that
+// never waits still lets the page's events in and its picture out this often.
+constexpr std::int64_t work_slice_us = 8'000;
+
+class web_host final : public host {
+public:
+    void present(const frame& f) override {
+        cells_.assign(f.cells.begin(), f.cells.end());
+        shown_ = f;
+        shown_.cells = cells_;
+        blinking_ = pixels::blinks(shown_);
+        draw();
+    }
+
+    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override {
+        std::size_t n = take(buf);
+        if (n > 0) return n;
+        if (timeout_us <= 0) {
+            if (now_us() - yielded_us_ >= work_slice_us) n = wait_then_take(0, why, buf);
+            return n;
+        }
+        const std::int64_t deadline = now_us() + timeout_us;
+        for (std::int64_t left = timeout_us; n == 0 && left > 0; left = deadline - now_us())
+            n = wait_then_take(left, why, buf);
+        return n;
+    }
+
+    std::int64_t now_us() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
+    std::int64_t wall_seconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+    bool open_mouse() override { return true; } // pointer events: mouse, pen and touch
+
+    const frame& shown() const { return shown_; }
+
+private:
+    void draw() {
+        phase_ = blinking_ ? pixels::phase_at(now_us() / 1000) : pixels::phase{};
+        pixels::paint(shown_, phase_, picture_);
+        js_show(picture_.data(), shown_.cols, shown_.rows);
+    }
+
+    std::size_t take(std::span<std::uint8_t> buf) {
+        return static_cast<std::size_t>(js_take(buf.data(), static_cast<int>(buf.size())));
+    }
+
+    // Gives the browser at most `us` (ends early when input comes), keeps
+    // the blink going meanwhile, then takes what came.
+    std::size_t wait_then_take(std::int64_t us, wait_for why, std::span<std::uint8_t> buf) {
+        if (blinking_) us = std::min(us, pixels::next_change_ms(now_us() / 1000) * 1000 - now_us());
+        js_wait(static_cast<double>(std::max<std::int64_t>(us, 0)) / 1000.0, why == wait_for::time ? 1 : 0);
+        yielded_us_ = now_us();
+        if (blinking_ && pixels::phase_at(yielded_us_ / 1000) != phase_) draw();
+        return take(buf);
+    }
+
+    std::vector<cell> cells_;
+    frame shown_;
+    std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(pixels::count);
+    pixels::phase phase_;
+    bool blinking_ = false;
+    std::int64_t yielded_us_ = 0;
+};
+
+// The host of the running page, for the page's look at the screen.
+const web_host* page_host = nullptr;
+
+} // namespace
+
+int run_in_browser(void (*program)()) {
+    // It outlives the program: the page keeps the last picture and may still look at it.
+    static web_host h;
+    page_host = &h;
+    {
+        session s(h);
+        program();
+        s.flush();
+    }
+    js_ended();
+    return 0;
+}
+
+} // namespace console
+
+// What the page may ask of the screen shown, for its tests: the cells as
+// (CP857 byte, attribute) pairs row by row, the shape, and each byte's glyph.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const console::cell* web_cells() {
+    return console::page_host != nullptr ? console::page_host->shown().cells.data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int web_cols() { return console::page_host != nullptr ? console::page_host->shown().cols : 0; }
+EMSCRIPTEN_KEEPALIVE int web_rows() { return console::page_host != nullptr ? console::page_host->shown().rows : 0; }
+EMSCRIPTEN_KEEPALIVE unsigned web_glyph(int b) { return cp857::glyph(static_cast<std::uint8_t>(b)); }
+}

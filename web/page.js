@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The page's side of the browser host (console/web_host.cpp). It only shows
+// the pictures the program draws and passes the user's keys and pointer in,
+// as the bytes a terminal would send; everything else is the program's own
+// native code.
+(function () {
+  const W = 640, H = 400;
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(W, H);
+  const encoder = new TextEncoder();
+  let input = [];      // bytes the program has not read yet
+  let wake = null;     // ends the program's current wait early
+  let shape = { cols: 80, rows: 25 };
+  let ended = false;
+  const state = window.pageState = { firstFrameMs: 0, frames: 0, ended: false };
+
+  // --- pictures ---------------------------------------------------------
+  Module.webShow = function (pixels, cols, rows) {
+    image.data.set(HEAPU8.subarray(pixels, pixels + W * H * 4));
+    context.putImageData(image, 0, 0);
+    shape = { cols: cols, rows: rows };
+    if (state.frames++ === 0) state.firstFrameMs = performance.now();
+  };
+
+  // Whole device pixels per PC pixel, as many as fit, so every pixel stays crisp.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = document.getElementById('below').offsetHeight + 16;
+    const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / W, (innerHeight - room) * ratio / H)));
+    canvas.style.width = (W * scale / ratio) + 'px';
+    canvas.style.height = (H * scale / ratio) + 'px';
+  }
+  addEventListener('resize', fit);
+  fit();
+
+  // --- waits --------------------------------------------------------------
+  // A message comes back at once, with no timer's clamp: for the last few
+  // milliseconds of a timed wait, and for a yield in the middle of work.
+  const channel = new MessageChannel();
+  let soon = null;
+  channel.port1.onmessage = function () { const f = soon; soon = null; if (f) f(); };
+
+  // Resolves after `ms`, or as soon as input comes. A timed wait (exact)
+  // sleeps on a timer until a little before its end, then on messages, so
+  // that the program's delays are kept to a fraction of a millisecond.
+  Module.webWait = function (ms, exact) {
+    return new Promise(function (resolve) {
+      let timer = 0;
+      const done = function () { wake = null; soon = null; clearTimeout(timer); resolve(); };
+      wake = done;
+      if (ms <= 0 || (exact && ms < 4)) { soon = done; channel.port2.postMessage(0); }
+      else timer = setTimeout(done, exact ? ms - 3 : ms);
+    });
+  };
+
+  Module.webTake = function (buf, max) {
+    const n = Math.min(max, input.length);
+    HEAPU8.set(input.splice(0, n), buf);
+    return n;
+  };
+
+  function send(text) {
+    for (const b of encoder.encode(text)) input.push(b);
+    if (wake) wake();
+  }
+
+  // --- keys -----------------------------------------------------------------
+  const keys = {
+    ArrowUp: '\x1b[A', ArrowDown: '\x1b[B', ArrowRight: '\x1b[C', ArrowLeft: '\x1b[D',
+    Home: '\x1b[H', End: '\x1b[F', PageUp: '\x1b[5~', PageDown: '\x1b[6~', Insert: '\x1b[2~', Delete: '\x1b[3~',
+    Enter: '\r', Escape: '\x1b', Tab: '\t', Backspace: '\x7f',
+    F1: '\x1bOP', F2: '\x1bOQ', F3: '\x1bOR', F4: '\x1bOS', F5: '\x1b[15~', F6: '\x1b[17~',
+    F7: '\x1b[18~', F8: '\x1b[19~', F9: '\x1b[20~', F10: '\x1b[21~', F11: '\x1b[23~', F12: '\x1b[24~',
+  };
+  addEventListener('keydown', function (e) {
+    if (e.ctrlKey || e.altKey || e.metaKey) return; // the browser's own shortcuts
+    if (ended) {
+      if (e.key === 'Enter') { e.preventDefault(); location.reload(); }
+      return;
+    }
+    // A letter is its character (the program's decoder makes it a CP857 byte).
+    const bytes = keys[e.key] !== undefined ? keys[e.key] : [...e.key].length === 1 ? e.key : null;
+    if (bytes === null) return;
+    e.preventDefault();
+    send(bytes);
+  });
+
+  // --- pointer --------------------------------------------------------------
+  // Mouse, pen and touch alike, as the SGR reports of a terminal of 80
+  // columns (the 40-column mode takes two of them a cell, as on a terminal).
+  let held = false, last = '';
+  function cell(e) {
+    const r = canvas.getBoundingClientRect();
+    const x = Math.floor((e.clientX - r.left) * W / r.width / 8);
+    const y = Math.floor((e.clientY - r.top) * shape.rows / r.height);
+    return Math.min(Math.max(x, 0), 79) + 1 + ';' + (Math.min(Math.max(y, 0), shape.rows - 1) + 1);
+  }
+  function report(code, at, final) { send('\x1b[<' + code + ';' + at + final); last = at; }
+  canvas.addEventListener('pointerdown', function (e) {
+    if (e.button !== 0 || ended) return;
+    e.preventDefault();
+    canvas.setPointerCapture(e.pointerId);
+    held = true;
+    report(0, cell(e), 'M');
+  });
+  canvas.addEventListener('pointermove', function (e) {
+    const at = cell(e);
+    if (at !== last && !ended) report(held ? 32 : 35, at, 'M');
+  });
+  function release(e) {
+    if (!held) return;
+    held = false;
+    report(0, cell(e), 'm');
+  }
+  canvas.addEventListener('pointerup', release);
+  canvas.addEventListener('pointercancel', release);
+  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  // --- the touch screen's keys ------------------------------------------------
+  const touch = { up: '\x1b[A', down: '\x1b[B', enter: '\r' };
+  for (const b of document.querySelectorAll('#touch-keys button'))
+    b.addEventListener('pointerdown', function (e) { e.preventDefault(); if (!ended) send(touch[b.dataset.key]); });
+  function touched() { document.body.classList.add('touch'); fit(); }
+  if (matchMedia('(pointer: coarse)').matches) touched();
+  addEventListener('touchstart', touched, { once: true, passive: true });
+
+  // --- the end ------------------------------------------------------------------
+  Module.webEnded = function () {
+    ended = state.ended = true;
+    document.body.classList.add('ended');
+    fit();
+  };
+  document.getElementById('restart').addEventListener('click', function () { location.reload(); });
+
+  // The screen model's cells, for tests and for anyone curious: the text of
+  // each row (as Unicode) and the attribute bytes.
+  window.screenCells = function () {
+    const cols = _web_cols(), rows = _web_rows(), at = _web_cells();
+    const text = [], attr = [];
+    for (let y = 0; y < rows; ++y) {
+      let line = '';
+      const a = [];
+      for (let x = 0; x < cols; ++x) {
+        const i = at + 2 * (y * cols + x);
+        line += String.fromCodePoint(_web_glyph(HEAPU8[i]));
+        a.push(HEAPU8[i + 1]);
+      }
+      text.push(line);
+      attr.push(a);
+    }
+    return { cols: cols, rows: rows, text: text, attr: attr };
+  };
+})();
