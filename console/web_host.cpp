@@ -115,7 +115,11 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const console::cell* web_cells() {
     return console::page_host != nullptr ? console::page_host->shown().cells.data() : nullptr;
 }
-EMSCRIPTEN_KEEPALIVE int web_cols() { return console::page_host != nullptr ? console::page_host->shown().cols : 0; }
-EMSCRIPTEN_KEEPALIVE int web_rows() { return console::page_host != nullptr ? console::page_host->shown().rows : 0; }
+EMSCRIPTEN_KEEPALIVE int web_cols() {
+    return console::page_host != nullptr ? console::page_host->shown().cols : 0;
+}
+EMSCRIPTEN_KEEPALIVE int web_rows() {
+    return console::page_host != nullptr ? console::page_host->shown().rows : 0;
+}
 EMSCRIPTEN_KEEPALIVE unsigned web_glyph(int b) { return cp857::glyph(static_cast<std::uint8_t>(b)); }
 }

@@ -31,10 +31,11 @@ export async function launch() {
   return browser;
 }
 
-// Opens a page file from disk in a window of `width` x `height` CSS pixels.
-export async function open(browser, file, width = 1024, height = 768) {
+// Opens a page file from disk in a window of `width` x `height` CSS pixels,
+// with a touch screen when `hasTouch`.
+export async function open(browser, file, width = 1024, height = 768, hasTouch = false) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height });
+  await page.setViewport({ width, height, hasTouch });
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   page.errors = errors;

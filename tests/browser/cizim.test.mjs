@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// cizim.html opened from disk in headless chromium, at two window sizes: a
+// stroke with the real pointer (a mouse, then a finger) paints the cells
+// under it; the pop-up menu builds with its pauses and Yeni clears; [X] ends.
+//
+//   node cizim.test.mjs PAGES_DIR
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { launch, open, until } from './browser.mjs';
+import { canvasAgainstModel, shows, text } from './screen.mjs';
+
+const page_file = join(process.argv[2] ?? '../../build/web/pages', 'cizim.html');
+const startedUp = (s) => s.rows === 50 && text(s, 79, 48, 1) === '█' && text(s, 1, 46, 1) === 'Ç';
+const black = (s, x, y) => shows(s, x, y, '█', 0, 0);
+const white = (s, x, y) => shows(s, x, y, '█', 15, 0);
+
+// The page's pixel position of the centre of 1-based cell (x, y).
+async function centre(page, x, y) {
+  const r = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+  return [r[0] + (x - 0.5) * r[2] / 80, r[1] + (y - 0.5) * r[3] / 50];
+}
+
+// A stroke through `path` with the mouse, or with a finger on a touch screen.
+async function stroke(page, path, finger) {
+  const points = [];
+  for (const [x, y] of path) points.push(await centre(page, x, y));
+  const [first, ...rest] = points;
+  if (finger) {
+    await page.touchscreen.touchStart(...first);
+    for (const p of rest) await page.touchscreen.touchMove(...p);
+    await page.touchscreen.touchEnd();
+  } else {
+    await page.mouse.move(...first);
+    await page.mouse.down();
+    for (const p of rest) await page.mouse.move(...p, { steps: 2 });
+    await page.mouse.up();
+  }
+}
+
+// The left button held on cell (x, y) until `done(screen)` holds, then let go.
+async function holdUntil(page, x, y, done, what) {
+  await page.mouse.move(...(await centre(page, x, y)));
+  await page.mouse.down();
+  try {
+    return await until(page, done, what, 5000);
+  } finally {
+    await page.mouse.up();
+  }
+}
+
+for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
+  test(`drawing at ${width}x${height}${finger ? ', by touch' : ''}`, { timeout: 60_000 }, async () => {
+    const browser = await launch();
+    try {
+      const page = await open(browser, page_file, width, height, finger);
+      let s = await until(page, startedUp, 'the drawing screen');
+      const c = await canvasAgainstModel(page);
+      assert.deepEqual(c.wrong, []);
+      assert.ok(c.pointer.length <= 1, JSON.stringify(c.pointer));
+
+      // A stroke paints black (the start colour) under the pointer, and nothing beside it.
+      const path = [[20, 15], [21, 15], [22, 15], [22, 16], [22, 17]];
+      await stroke(page, path, finger);
+      s = await until(page, (s) => path.every(([x, y]) => black(s, x, y)), 'the stroke');
+      for (const [x, y] of [[19, 15], [23, 15], [21, 16], [22, 18]]) assert.ok(white(s, x, y), `${x},${y}`);
+      const after = await canvasAgainstModel(page);
+      assert.deepEqual(after.wrong, []);
+
+      // The menu builds in its box, with its pauses: first its corner, later the last item.
+      const built = Date.now();
+      s = await holdUntil(page, 3, 1, (s) => text(s, 1, 2, 1) === '╔', 'the menu box');
+      s = await until(page, (s) => shows(s, 4, 20, 'Ç', 10, 1) && shows(s, 2, 21, ' ', 10, 1), 'the whole menu');
+      assert.ok(Date.now() - built >= 200, 'the menu built at once');
+      assert.equal(text(s, 2, 4, 9), '  Yeni   ');
+      assert.equal(text(s, 2, 20, 9), '  ÇIKIŞ  ');
+      // Yeni: a fresh canvas.
+      s = await holdUntil(page, 5, 4, (s) => path.every(([x, y]) => white(s, x, y)), 'the cleared canvas');
+      assert.ok(shows(s, 12, 8, '╔', 10, 0));
+
+      // [X] ends the program; the picture stays, with the line below it.
+      await page.mouse.move(...(await centre(page, 78, 1)));
+      await page.mouse.down();
+      await page.waitForFunction(() => window.pageState.ended, { timeout: 5000 });
+      await page.mouse.up();
+      s = await page.evaluate(() => window.screenCells());
+      assert.ok(startedUp(s));
+      assert.ok(await page.$eval('#ended', (e) => getComputedStyle(e).display !== 'none'));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await browser.close();
+    }
+  });
+}
