@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "console.hpp"
@@ -53,6 +54,12 @@ public:
             n = wait_then_take(left, why, buf);
         return n;
     }
+
+    // The page asks nothing: there is no terminal to answer.
+    void send(std::string_view /*bytes*/) override {}
+    // The canvas keeps its picture. The blink is the display's own, as the
+    // VGA's was: the host keeps the last frame to show it in each phase.
+    bool picture_lost() override { return false; }
 
     std::int64_t now_us() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
     std::int64_t wall_seconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
