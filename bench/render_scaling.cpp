@@ -39,8 +39,8 @@ void flush(benchmark::State& state, int cols, int rows, int changed) {
     const console::frame fa = frame_of(cols, rows, a), fb = frame_of(cols, rows, b);
     const console::term_size size{cols, rows};
     // The same terminal as the byte counts: xterm-256color, named by its type alone.
-    console::renderer r(console::colour_depth::palette256,
-                        console::probe::capabilities_for("xterm-256color", {}));
+    console::renderer r(
+        {console::colour_depth::palette256, console::probe::capabilities_for("xterm-256color", {})});
     std::string out;
     r.render(fa, size, out);
     std::size_t bytes = 0;

@@ -46,7 +46,7 @@ void check(emulator& term, const kept_frame& k, console::colour_depth depth, std
 drawn ours(const scenario& s, console::colour_depth depth, std::string* last) {
     // The terminal the figures are for, named by its type alone: no
     // variable says which emulator it is.
-    console::renderer r(depth, console::probe::capabilities_for("xterm-256color", {}));
+    console::renderer r({depth, console::probe::capabilities_for("xterm-256color", {})});
     emulator term(s.size.cols, s.size.rows);
     drawn d;
     std::string out;

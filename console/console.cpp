@@ -99,8 +99,7 @@ void session::take_events() {
     while (input.next(e)) {
         if (e.type == input_event::kind::key) keys.push(e);
         else if (e.type == input_event::kind::mouse)
-            // In the 40-column mode a cell is two terminal columns wide.
-            mouse.report(model.cols() == 40 ? (e.col + 1) / 2 : e.col, e.row, e.buttons);
+            mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
     }
 }
 

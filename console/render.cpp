@@ -16,14 +16,8 @@ namespace console {
 
 namespace {
 
-// What the terminal is sent for each cell byte.
-constexpr std::array<cp857::utf8_text, 256> glyphs = [] {
-    std::array<cp857::utf8_text, 256> out{};
-    for (std::size_t b = 0; b < 256; ++b) out[b] = cp857::to_utf8(cp857::glyph(static_cast<std::uint8_t>(b)));
-    return out;
-}();
-
 constexpr std::uint8_t mouse_cursor_mask = 0x77;
+constexpr std::uint8_t full_block = 0xDB;
 // More bells than this between two frames ring as this many: each one is
 // a sound the user cannot tell from the next.
 constexpr std::uint64_t max_bells = 16;
@@ -48,18 +42,12 @@ std::string cup(int col, int row) {
     return s;
 }
 
-int cell_width(const frame& f) { return f.cols == 40 ? 2 : 1; }
+int cell_width(const frame& f) { return terminal_columns_per_cell(f.cols); }
 std::size_t index(const frame& f, int x, int y) {
     return static_cast<std::size_t>((y - 1) * f.cols + (x - 1));
 }
 
 bool blank(std::uint8_t ch) { return cp857::glyph(ch) == U' '; }
-// Two cells the terminal shows alike: the same, or blanks in the same colours.
-bool same_look(cell a, cell b) { return a == b || (blank(a.ch) && blank(b.ch) && a.attr == b.attr); }
-// A blank that an erase in its colours leaves as it should be: the erase
-// takes the pen's colours but never its blink.
-bool erasable(cell c) { return blank(c.ch) && c.attr < 0x80; }
-int terminal_col(const frame& f, int x) { return cell_width(f) * (x - 1) + 1; }
 
 // The cell as the user should see it: the model's cell, with the mouse
 // cursor drawn over it.
@@ -88,7 +76,7 @@ void colour(std::string& out, colour_depth depth, int c, bool background) {
         number(out, palette::xterm_of[idx]);
         break;
     case colour_depth::ansi16:
-        number(out, (background ? 40 : c < 8 ? 30 : 90) + palette::ansi_of[idx % 8]);
+        number(out, (c < 8 ? 30 : 90) + (background ? 10 : 0) + palette::ansi_of[idx % 8]);
         break;
     }
 }
@@ -102,17 +90,57 @@ std::string notice_text(const frame& f, int width) {
     return need.substr(0, static_cast<std::size_t>(std::max(width, 0)));
 }
 
-// The colours of the most common erasable blank; -1 when there is none.
-int common_blank(const frame& f) {
-    std::array<int, 128> count{};
+} // namespace
+
+renderer::renderer(const terminal_description& terminal)
+    : depth_(terminal.depth), caps_(terminal.caps), glyphs_(terminal.glyphs) {
+    line_drawing_ =
+        std::any_of(glyphs_.begin(), glyphs_.end(), [](const glyph_bytes& g) { return g.line_drawing; });
+}
+
+// A full block is a blank on the block's colour, unless it blinks (a blank
+// shows no blink); so is any block the character set lacks.
+renderer::look renderer::seen(cell c) const {
+    const int fg = c.attr & 15;
+    const int blink = c.attr >> 7;
+    if ((c.ch == full_block && blink == 0) || glyphs_[c.ch].size == 0) return {' ', {fg, fg, 0}};
+    return {c.ch, {fg, c.attr >> 4 & 7, blink}};
+}
+
+// Two cells the terminal shows alike: the same, or the same glyph (any
+// blank for a blank) in the same colours; a full block in colour c is a
+// blank in c on c.
+bool renderer::same_look(cell a, cell b) const {
+    if (a == b) return true;
+    const look p = seen(a), q = seen(b);
+    return (p.ch == q.ch || (blank(p.ch) && blank(q.ch))) && p.colours == q.colours;
+}
+
+// A blank that an erase in its colours leaves as it should be: the erase
+// takes the pen's colours but never its blink.
+bool renderer::erasable(cell c) const {
+    const look l = seen(c);
+    return blank(l.ch) && l.colours.blink == 0;
+}
+
+// The colours of the most common erasable blank, as foreground * 16 +
+// background; -1 when there is none.
+int renderer::common_blank(const frame& f) const {
+    std::array<int, 256> count{};
     for (int y = 1; y <= f.rows; ++y)
         for (int x = 1; x <= f.cols; ++x)
-            if (const cell c = shown(f, x, y); erasable(c)) ++count[c.attr];
+            if (const cell c = shown(f, x, y); erasable(c)) {
+                const pen p = seen(c).colours;
+                ++count[static_cast<std::size_t>(p.fg * 16 + p.bg)];
+            }
     const auto most = std::max_element(count.begin(), count.end());
     return *most == 0 ? -1 : static_cast<int>(most - count.begin());
 }
 
-} // namespace
+// Terminal columns the cursor moves for one cell: one on a double-width
+// line, where each column is drawn two wide.
+int renderer::step(const frame& f) const { return doubled_ ? 1 : cell_width(f); }
+int renderer::terminal_col(const frame& f, int x) const { return step(f) * (x - 1) + 1; }
 
 void renderer::invalidate() {
     front_cols_ = 0;
@@ -121,6 +149,7 @@ void renderer::invalidate() {
     at_ = {};
     cursor_shown_ = -1;
     notice_shown_ = false;
+    g0_ = -1;
 }
 
 void renderer::render(const frame& f, term_size size, std::string& out) {
@@ -133,7 +162,11 @@ void renderer::render(const frame& f, term_size size, std::string& out) {
 
 void renderer::picture(const frame& f, std::string& out) {
     fresh_ = front_cols_ != f.cols || front_rows_ != f.rows;
-    if (fresh_) clear_in_colour(f, out);
+    if (fresh_) {
+        doubled_ = false;
+        clear_in_colour(f, out);
+        double_width(f, out);
+    }
     if (!f.cursor_visible) show_cursor(false, out);
     for (int y = 1; y <= f.rows; ++y)
         if (fresh_ || !row_as_shown(f, y)) row(f, y, out);
@@ -144,6 +177,22 @@ void renderer::picture(const frame& f, std::string& out) {
     if (!f.cursor_visible) return;
     move_to(f, terminal_col(f, std::clamp(f.cursor_x, 1, f.cols)), std::clamp(f.cursor_y, 1, f.rows), out);
     show_cursor(true, out);
+}
+
+// After a fresh clear: the rows of the 40-column mode made double-width
+// where the terminal draws such lines, each cell then one column drawn two
+// wide; the rows of another mode made single-width again where they were
+// not (an erase of the whole screen makes them so on a DEC terminal, but
+// not on every emulator).
+void renderer::double_width(const frame& f, std::string& out) {
+    const bool want = caps_.double_width_lines && f.cols == 40;
+    if (!want && !rows_doubled_) return;
+    for (int y = 1; y <= f.rows; ++y) {
+        move_to(f, 1, y, out);
+        out += want ? "\x1b#6" : "\x1b#5";
+    }
+    doubled_ = want;
+    rows_doubled_ = want;
 }
 
 // Whether row `y` of the model is what the terminal shows, told with one
@@ -175,6 +224,7 @@ void renderer::row(const frame& f, int y, std::string& out) {
 
 void renderer::restore(std::string& out) const {
     out += "\x1b[0m\x1b[?25h";
+    if (line_drawing_) out += "\x1b(B";
     if (bottom_row_ == 0) return;
     out += cup(1, bottom_row_);
     out += "\r\n";
@@ -194,15 +244,20 @@ void renderer::clear(std::string& out) {
 // as wide as the picture is erased so; rows below it are erased again in
 // the terminal's own colours.
 void renderer::clear_in_colour(const frame& f, std::string& out) {
-    const int attr = caps_.erase_in_colour && size_.cols == f.cols * cell_width(f) ? common_blank(f) : -1;
-    if (attr < 0) return clear(out);
-    std::string p = "0";
-    colour(p, depth_, attr & 15, false);
-    colour(p, depth_, attr >> 4, true);
-    out += "\x1b[" + p + "m\x1b[H\x1b[2J";
-    pen_ = {attr & 15, attr >> 4, 0};
+    const int key = caps_.erase_in_colour && size_.cols == f.cols * cell_width(f) ? common_blank(f) : -1;
+    if (key < 0) return clear(out);
+    const pen p{key >> 4, key & 15, 0};
+    std::string sgr = "0";
+    colour(sgr, depth_, p.fg, false);
+    colour(sgr, depth_, p.bg, true);
+    out += "\x1b[" + sgr + "m\x1b[H\x1b[2J";
+    pen_ = p;
     at_ = {1, 1};
-    std::fill(front_.begin(), front_.end(), cell{' ', static_cast<std::uint8_t>(attr)});
+    // A cell that shows as the erased ones: a blank, or a full block where
+    // the background is a bright colour.
+    const cell erased = p.bg < 8 ? cell{' ', static_cast<std::uint8_t>(p.fg | p.bg << 4)}
+                                 : cell{full_block, static_cast<std::uint8_t>(p.bg)};
+    std::fill(front_.begin(), front_.end(), erased);
     fresh_ = false;
     if (size_.rows <= f.rows) return;
     out += cup(1, f.rows + 1) + "\x1b[0m\x1b[J";
@@ -216,19 +271,21 @@ void renderer::clear_in_colour(const frame& f, std::string& out) {
 int renderer::erase(const frame& f, int x, int y, std::string& out) {
     const cell c = shown(f, x, y);
     if (!caps_.erase_in_colour || !erasable(c)) return 0;
+    const look l = seen(c);
+    const auto same = [&](cell o) { return erasable(o) && seen(o).colours == l.colours; };
     int run = 1, changed = 1;
-    for (; x + run <= f.cols && shown(f, x + run, y) == c; ++run)
-        if (fresh_ || !same_look(front_[index(f, x + run, y)], c)) changed = run + 1;
-    const int w = cell_width(f);
-    const bool to_end = x + run > f.cols && size_.cols == f.cols * w;
+    for (; x + run <= f.cols && same(shown(f, x + run, y)); ++run)
+        if (fresh_ || !same_look(front_[index(f, x + run, y)], shown(f, x + run, y))) changed = run + 1;
+    const int w = step(f);
+    const bool to_end = x + run > f.cols && size_.cols == f.cols * cell_width(f);
     const std::string seq = to_end ? std::string("\x1b[K") : csi(changed * w, 'X');
     const std::size_t skip = to_end ? 0 : csi(changed * w, 'C').size();
-    if (seq.size() + skip >= static_cast<std::size_t>(changed * w)) return 0;
+    if (seq.size() + skip >= static_cast<std::size_t>(changed * cell_width(f))) return 0;
     const int n = to_end ? run : changed;
     move_to(f, terminal_col(f, x), y, out);
-    set_pen(c.attr, out);
+    set_pen(l.colours, out);
     out += seq;
-    for (int k = 0; k < n; ++k) front_[index(f, x + k, y)] = c;
+    for (int k = 0; k < n; ++k) front_[index(f, x + k, y)] = shown(f, x + k, y);
     return n;
 }
 
@@ -237,7 +294,8 @@ int renderer::erase(const frame& f, int x, int y, std::string& out) {
 // terminal repeats glyphs and that is shorter. Returns the cells repeated.
 int renderer::repeat(const frame& f, int x, int y, std::string& out) {
     const cell c = shown(f, x, y);
-    if (!caps_.repeat || cell_width(f) != 1 || cp857::uncertain_width(c.ch)) return 0;
+    const glyph_bytes& g = glyphs_[seen(c).ch];
+    if (!caps_.repeat || cell_width(f) != 1 || g.uncertain) return 0;
     // Some terminals (libvterm among them) take a repeat that ends next to
     // the right margin as one that reached it and wrap the next glyph: the
     // last two columns are written as glyphs.
@@ -246,7 +304,7 @@ int renderer::repeat(const frame& f, int x, int y, std::string& out) {
     for (; x + run + 1 <= last && shown(f, x + run + 1, y) == c; ++run)
         if (fresh_ || !same_look(front_[index(f, x + run + 1, y)], c)) changed = run + 1;
     const std::string seq = csi(changed, 'b');
-    if (changed == 0 || seq.size() >= static_cast<std::size_t>(changed) * glyphs[c.ch].size) return 0;
+    if (changed == 0 || seq.size() >= static_cast<std::size_t>(changed) * g.size) return 0;
     out += seq;
     for (int k = 1; k <= changed; ++k) front_[index(f, x + k, y)] = c;
     advance(terminal_col(f, x + 1), changed, false);
@@ -268,6 +326,8 @@ void renderer::notice(const frame& f, term_size size, std::string& out) {
     const std::string text = notice_text(f, size.cols);
     const int row = (size.rows + 1) / 2;
     clear(out);
+    if (g0_ != 0 && line_drawing_) out += "\x1b(B";
+    g0_ = 0;
     show_cursor(false, out);
     out += cup((size.cols - static_cast<int>(text.size())) / 2 + 1, row);
     out += text;
@@ -278,34 +338,46 @@ void renderer::notice(const frame& f, term_size size, std::string& out) {
 
 void renderer::draw(const frame& f, int x, int y, cell c, std::string& out) {
     const int col = terminal_col(f, x);
-    const bool unsure = cp857::uncertain_width(c.ch);
-    const std::string_view g = glyphs[c.ch].view();
-    if (cell_width(f) == 2 && unsure) {
+    const look l = seen(c);
+    const bool unsure = glyphs_[l.ch].uncertain;
+    const bool doubled_columns = step(f) == 2;
+    if (doubled_columns && unsure) {
         // The blank half first: a glyph the terminal draws wide then covers
         // it, one it draws narrow leaves it, and either way the cell is whole.
         move_to(f, col + 1, y, out);
-        set_pen(c.attr, out);
+        set_pen(l.colours, out);
         out += ' ';
         advance(col + 1, 1, false);
         move_to(f, col, y, out);
-        out += g;
+        put_glyph(l.ch, out);
         advance(col, 1, true);
         return;
     }
     move_to(f, col, y, out);
-    set_pen(c.attr, out);
-    out += g;
-    if (cell_width(f) == 2) out += ' ';
-    advance(col, cell_width(f), unsure);
+    set_pen(l.colours, out);
+    put_glyph(l.ch, out);
+    if (doubled_columns) out += ' ';
+    advance(col, step(f), unsure);
+}
+
+// The glyph's bytes, with G0 switched to the set they are in.
+void renderer::put_glyph(std::uint8_t ch, std::string& out) {
+    const glyph_bytes& g = glyphs_[ch];
+    if (line_drawing_ && g0_ != static_cast<int>(g.line_drawing) && !blank(ch)) {
+        out += g.line_drawing ? "\x1b(0" : "\x1b(B";
+        g0_ = g.line_drawing;
+    }
+    out += g.view();
 }
 
 // After writing `n` cells from `col`: the terminal's advance is trusted only
 // for glyphs of certain width, and not at the right margin, where the
 // terminals differ on a pending wrap.
 void renderer::advance(int col, int n, bool unsure) {
+    const int margin = doubled_ ? size_.cols / 2 : size_.cols;
     const int next = col + n;
-    at_.col = unsure || next > size_.cols ? 0 : next;
-    if (unsure && col >= size_.cols) at_.row = 0;
+    at_.col = unsure || next > margin ? 0 : next;
+    if (unsure && col >= margin) at_.row = 0;
 }
 
 void renderer::move_to(const frame& f, int col, int row, std::string& out) {
@@ -337,24 +409,24 @@ void renderer::move_to(const frame& f, int col, int row, std::string& out) {
 }
 
 // Moving right by writing again the unchanged cells in between, when they
-// take the colours the terminal has now and are shorter than `limit`.
+// take the colours the terminal has now, need no change of G0, and are
+// shorter than `limit`.
 bool renderer::rewrite(const frame& f, int from, int to, int row, std::string& s, std::size_t limit) const {
-    const int w = cell_width(f);
+    const int w = step(f);
     if (fresh_ || (from - 1) % w != 0 || (to - 1) % w != 0) return false;
     for (int x = (from - 1) / w + 1; x <= (to - 1) / w; ++x) {
-        const cell c = shown(f, x, row);
-        const bool same_pen =
-            (c.attr & 15) == pen_.fg && (c.attr >> 4 & 7) == pen_.bg && (c.attr >> 7) == pen_.blink;
-        if (!same_pen || cp857::uncertain_width(c.ch)) return false;
-        s += glyphs[c.ch].view();
+        const look l = seen(shown(f, x, row));
+        const glyph_bytes& g = glyphs_[l.ch];
+        const bool same_set = !line_drawing_ || blank(l.ch) || g0_ == static_cast<int>(g.line_drawing);
+        if (!(l.colours == pen_) || !same_set || g.uncertain) return false;
+        s += g.view();
         if (w == 2) s += ' ';
         if (s.size() >= limit) return false;
     }
     return true;
 }
 
-void renderer::set_pen(std::uint8_t attr, std::string& out) {
-    const pen want{attr & 15, attr >> 4 & 7, attr >> 7};
+void renderer::set_pen(pen want, std::string& out) {
     std::string p;
     if (want.fg != pen_.fg) colour(p, depth_, want.fg, false);
     if (want.bg != pen_.bg) colour(p, depth_, want.bg, true);

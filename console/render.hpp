@@ -9,21 +9,9 @@
 #include <string>
 
 #include "host.hpp"
+#include "terminal_description.hpp"
 
 namespace console {
-
-enum class colour_depth : std::uint8_t { ansi16, palette256, truecolor };
-
-// What the terminal does beyond moving, writing and colouring, as the host
-// judged it from the terminal's type and environment. None of it is assumed:
-// an unknown terminal gets plain text and moves.
-struct capabilities {
-    // Erasing (ED, EL, ECH) fills with the current background (bce), so a
-    // run of blanks in the pen's colours costs one short sequence.
-    bool erase_in_colour = false;
-    // REP (CSI n b) writes the last glyph again n times.
-    bool repeat = false;
-};
 
 struct term_size {
     int cols = 80;
@@ -32,7 +20,7 @@ struct term_size {
 
 class renderer {
 public:
-    explicit renderer(colour_depth depth, capabilities caps = {}) : depth_(depth), caps_(caps) {}
+    explicit renderer(const terminal_description& terminal);
 
     // Appends the bytes that bring the terminal from the previous frame to
     // `f` on a terminal of `size`.
@@ -50,6 +38,13 @@ private:
         int fg = -1;
         int bg = -1;
         int blink = -1;
+        friend bool operator==(pen, pen) = default;
+    };
+    // What a cell shows: its glyph and colours; a full block is a blank on
+    // its colour, which no font leaves a seam in.
+    struct look {
+        std::uint8_t ch;
+        pen colours;
     };
     // Where the terminal's cursor stands, in terminal cells; 0 is not known.
     struct place {
@@ -64,15 +59,28 @@ private:
     int repeat(const frame& f, int x, int y, std::string& out);
     void notice(const frame& f, term_size size, std::string& out);
     void draw(const frame& f, int x, int y, cell c, std::string& out);
+    void put_glyph(std::uint8_t ch, std::string& out);
+    look seen(cell c) const;
+    bool same_look(cell a, cell b) const;
+    bool erasable(cell c) const;
+    int common_blank(const frame& f) const;
+    void double_width(const frame& f, std::string& out);
+    int step(const frame& f) const;
+    int terminal_col(const frame& f, int x) const;
     void move_to(const frame& f, int col, int row, std::string& out);
     bool rewrite(const frame& f, int from, int to, int row, std::string& s, std::size_t limit) const;
-    void set_pen(std::uint8_t attr, std::string& out);
+    void set_pen(pen want, std::string& out);
     bool row_as_shown(const frame& f, int y) const;
     void show_cursor(bool on, std::string& out);
     void advance(int col, int n, bool unsure);
 
     colour_depth depth_;
     capabilities caps_;
+    glyph_table glyphs_;
+    bool line_drawing_ = false; // some glyph is sent from the DEC graphics set
+    int g0_ = -1;               // 1: G0 holds the DEC graphics set, 0: ASCII, -1: not known
+    bool doubled_ = false;      // this frame's rows are double-width lines
+    bool rows_doubled_ = false; // the terminal's rows were made double-width
     std::array<cell, screen::max_cols * screen::max_rows> front_{};
     int front_cols_ = 0; // 0: the terminal's picture is not known
     int front_rows_ = 0;

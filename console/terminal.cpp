@@ -9,6 +9,9 @@
 #include <string_view>
 #include <system_error>
 
+#include <clocale>
+
+#include <langinfo.h>
 #include <unistd.h>
 
 #include "console.hpp"
@@ -27,9 +30,13 @@ std::string_view environment(const char* name) {
 
 probe::emulator_names emulator_names() {
     const std::string_view alacritty = environment("ALACRITTY_WINDOW_ID");
-    return {environment("VTE_VERSION"), environment("KITTY_WINDOW_ID"),
+    return {environment("VTE_VERSION"),
+            environment("KITTY_WINDOW_ID"),
             alacritty.empty() ? environment("ALACRITTY_SOCKET") : alacritty,
-            environment("WEZTERM_EXECUTABLE"), environment("TMUX")};
+            environment("WEZTERM_EXECUTABLE"),
+            environment("TMUX"),
+            environment("STY"),
+            environment("XTERM_VERSION")};
 }
 
 int not_a_terminal(const char* why) {
@@ -42,10 +49,13 @@ int not_a_terminal(const char* why) {
 int run_on_terminal(void (*program)()) {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0)
         return not_a_terminal("standard input and output must be a terminal");
+    // The locale decides the bytes of every glyph: its character set, from
+    // LC_ALL, LC_CTYPE or LANG.
+    std::setlocale(LC_CTYPE, "");
     std::optional<terminal_host> h;
     try {
         h.emplace(STDIN_FILENO, STDOUT_FILENO, std::string(environment("TERM")), environment("COLORTERM"),
-                  emulator_names());
+                  emulator_names(), ::nl_langinfo(CODESET));
     } catch (const std::system_error&) {
         return not_a_terminal("cannot set up the terminal");
     }

@@ -62,9 +62,9 @@ bool hung_up(int fd) {
 } // namespace
 
 terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
-                             const probe::emulator_names& names)
+                             const probe::emulator_names& names, std::string_view codeset)
     : in_(in_fd), out_(out_fd), term_(std::move(term)), saved_(current_settings(in_fd)),
-      render_(probe::depth_for(colorterm, term_), probe::capabilities_for(term_, names)) {
+      render_(probe::describe(term_, colorterm, names, read_terminfo(term_), codeset)) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);
     ::tcsetattr(in_, TCSANOW, &raw);

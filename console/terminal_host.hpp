@@ -20,9 +20,11 @@ class terminal_host final : public host {
 public:
     // Takes the terminal on `in_fd` (input) and `out_fd` (output), both
     // terminals; `term` and `colorterm` are the environment's TERM and
-    // COLORTERM, `names` what else it says of the emulator.
+    // COLORTERM, `names` what else it says of the emulator, `codeset` the
+    // locale's character set. The terminal's description comes from these
+    // and the system's terminfo entry for `term`.
     terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
-                  const probe::emulator_names& names);
+                  const probe::emulator_names& names, std::string_view codeset = "UTF-8");
     ~terminal_host() override;
     terminal_host(const terminal_host&) = delete;
     terminal_host& operator=(const terminal_host&) = delete;

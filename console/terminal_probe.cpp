@@ -55,14 +55,27 @@ std::pair<std::size_t, std::size_t> next_answer(const std::string& b, std::size_
 
 } // namespace
 
-colour_depth depth_for(std::string_view colorterm, std::string_view term) {
+colour_depth depth_for(const terminfo_entry& entry, std::string_view colorterm, std::string_view term) {
+    if (entry.direct || entry.colors >= 1 << 24) return colour_depth::truecolor;
     if (colorterm == "truecolor" || colorterm == "24bit") return colour_depth::truecolor;
+    if (entry.found) return entry.colors >= 256 ? colour_depth::palette256 : colour_depth::ansi16;
     if (term.find("256color") != std::string_view::npos) return colour_depth::palette256;
     return colour_depth::ansi16;
 }
 
-capabilities capabilities_for(std::string_view term, const emulator_names& names) {
-    return {erases_in_colour(term), repeats(term, names)};
+capabilities capabilities_for(std::string_view term, const emulator_names& names,
+                              const terminfo_entry& entry) {
+    const bool multiplexed = !names.tmux.empty() || !names.sty.empty();
+    const bool other_emulator = !names.vte_version.empty() || !names.kitty.empty() ||
+                                !names.alacritty.empty() || !names.wezterm.empty();
+    const bool xterm_itself =
+        !names.xterm.empty() && starts_with(term, "xterm") && !multiplexed && !other_emulator;
+    return {entry.found ? entry.bce : erases_in_colour(term), repeats(term, names), xterm_itself};
+}
+
+terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,
+                              const terminfo_entry& entry, std::string_view codeset) {
+    return {depth_for(entry, colorterm, term), capabilities_for(term, names, entry), glyphs_for(codeset)};
 }
 
 bool may_ask(std::string_view term) { return !term.empty() && term != "dumb"; }

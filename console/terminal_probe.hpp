@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the terminal host decides from the terminal's type and its answers:
-// the colour depth, and whether a mouse can be reported. Pure functions of
-// strings, so the tests hold them to tables.
+// What the terminal host decides from the terminal's type, its terminfo
+// entry, the environment and its answers: the terminal's description, and
+// whether a mouse can be reported. Pure functions of values, so the tests
+// hold them to tables.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "render.hpp"
+#include "terminal_description.hpp"
+#include "terminfo.hpp"
 
 namespace console::probe {
 
-// COLORTERM=truecolor or 24bit: 24-bit colour; a TERM naming 256 colours:
-// the 256-colour palette; anything else: the 16 ANSI colours.
-colour_depth depth_for(std::string_view colorterm, std::string_view term);
+// The entry's 24-bit colour (`RGB`, `Tc` or 2^24 colours) or
+// COLORTERM=truecolor or 24bit: 24-bit colour; else the entry's 256 colours;
+// where there is no entry, a TERM naming 256 colours: the 256-colour
+// palette; anything else: the 16 ANSI colours.
+colour_depth depth_for(const terminfo_entry& entry, std::string_view colorterm, std::string_view term);
 
 // The environment's names for the terminal emulator beyond its type; an
 // unset variable is empty.
@@ -24,6 +28,8 @@ struct emulator_names {
     std::string_view alacritty{};   // ALACRITTY_WINDOW_ID or ALACRITTY_SOCKET
     std::string_view wezterm{};     // WEZTERM_EXECUTABLE
     std::string_view tmux{};        // TMUX
+    std::string_view sty{};         // STY: inside GNU screen
+    std::string_view xterm{};       // XTERM_VERSION, which xterm sets for what it runs
 };
 // Erasing in colour for the types whose terminals all do it (never GNU
 // screen, never an unknown type); repeating only for an emulator the
@@ -31,7 +37,15 @@ struct emulator_names {
 // an xterm. Not xterm itself, which long repeated only codes below 256, nor
 // tmux, which repeats only ASCII: the runs worth repeating are of blocks and
 // frame lines.
-capabilities capabilities_for(std::string_view term, const emulator_names& names);
+// Erasing in colour is the entry's `bce` where there is an entry.
+// Double-width lines only where xterm itself runs the program (it names
+// itself, and no multiplexer or other emulator is between).
+capabilities capabilities_for(std::string_view term, const emulator_names& names,
+                              const terminfo_entry& entry = {});
+
+// All of it together, with the glyphs for the locale's character set.
+terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,
+                              const terminfo_entry& entry, std::string_view codeset);
 
 // Whether the terminal is worth asking about the mouse at all: an unknown or
 // dumb terminal would print the question.

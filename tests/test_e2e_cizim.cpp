@@ -37,7 +37,7 @@ pc_look at(const program& p, int x, int y, depth d) { return look(p.screen, x, y
 
 bool shows(const program& p, int x, int y, char32_t ch, int fg, int bg, depth d) {
     const pc_look l = at(p, x, y, d);
-    return l.ch == ch && l.fg == fg && l.bg == bg;
+    return l.ch == ch && l.fg == fg && (l.bg == bg || l.bg_hidden);
 }
 
 void expect_start_up(const program& p, depth d) {
@@ -60,7 +60,9 @@ bool has_repeat(const std::string& bytes) {
     return false;
 }
 
-bool started_up(const program& p) { return p.screen.at(79, 48).ch == U'█' && p.screen.at(1, 46).ch == U'Ç'; }
+bool started_up(const program& p) {
+    return seen_glyph(p.screen.at(79, 48)) == U'█' && p.screen.at(1, 46).ch == U'Ç';
+}
 
 // A drawing session in a truecolour terminal of the program's size.
 class Drawing : public ::testing::Test {
@@ -188,7 +190,7 @@ TEST_F(Drawing, AStrokePaintsTheCellsTheMouseHeldTheButtonOn) {
 TEST_F(Drawing, PaletteColourAndTheBigBrush) {
     click_unseen(7, 15); // swatch 4, red
     ASSERT_TRUE(
-        hold_until(30, 30, [&] { return at(p, 30, 30, d).bg == 7 && at(p, 30, 30, d).fg == (4 ^ 7); }));
+        hold_until(30, 30, [&] { return shows(p, 30, 30, U'█', 4 ^ 7, 7, d); })); // under the mouse cursor
     park();
     EXPECT_TRUE(shows(p, 30, 30, U'█', 4, 0, d));
     EXPECT_TRUE(shows(p, 31, 30, U'█', 15, 0, d));

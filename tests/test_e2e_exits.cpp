@@ -57,14 +57,16 @@ void game_end(program& p) {
     p.key(VTERM_KEY_ENTER);
 }
 
-bool drawing_up(const program& p) { return p.screen.at(79, 48).ch == U'█' && p.screen.at(1, 46).ch == U'Ç'; }
+bool drawing_up(const program& p) {
+    return seen_glyph(p.screen.at(79, 48)) == U'█' && p.screen.at(1, 46).ch == U'Ç';
+}
 bool drawing_goes_on(program& p) {
     p.mouse_move(40, 30);
     p.mouse_button(left_button, true);
     // Painted black under the mouse cursor shows light grey on light grey.
     const bool painted = p.wait_until([&] {
         const shown_cell c = p.screen.at(40, 30);
-        return c.ch == U'█' && nearest_pc_colour(c.fg) == 7 && nearest_pc_colour(c.bg) == 7;
+        return seen_glyph(c) == U'█' && nearest_pc_colour(c.fg) == 7 && nearest_pc_colour(c.bg) == 7;
     });
     p.mouse_button(left_button, false);
     return painted;

@@ -44,7 +44,7 @@ std::unique_ptr<program> start(const game_run& r) {
 
 bool shows(const program& p, int x, int y, char32_t ch, int fg, int bg, depth d, int mode_cols = 80) {
     const pc_look l = look(p.screen, x, y, mode_cols, d);
-    return l.ch == ch && l.fg == fg && l.bg == bg;
+    return l.ch == ch && l.fg == fg && (l.bg == bg || l.bg_hidden);
 }
 
 // The colours alone, whatever the character.

@@ -25,7 +25,9 @@ run_options drawing_terminal() {
     return o;
 }
 
-bool started_up(const program& p) { return p.screen.at(79, 48).ch == U'█' && p.screen.at(1, 46).ch == U'Ç'; }
+bool started_up(const program& p) {
+    return seen_glyph(p.screen.at(79, 48)) == U'█' && p.screen.at(1, 46).ch == U'Ç';
+}
 
 pc_look at(const program& p, int x, int y) { return look(p.screen, x, y, 80, depth::truecolor); }
 

@@ -23,7 +23,9 @@ namespace {
 
 constexpr int left_button = 1;
 
-bool drawing_up(const program& p) { return p.screen.at(79, 48).ch == U'█' && p.screen.at(1, 46).ch == U'Ç'; }
+bool drawing_up(const program& p) {
+    return seen_glyph(p.screen.at(79, 48)) == U'█' && p.screen.at(1, 46).ch == U'Ç';
+}
 
 // Black painted under the mouse cursor: light grey on light grey, in
 // whatever depth the terminal was taken to have.

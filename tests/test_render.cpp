@@ -52,8 +52,9 @@ std::string readable(const std::string& s) {
 
 // --- a model of a terminal ----------------------------------------------------
 // Reads what the renderer writes, as an xterm does, with every glyph one
-// column wide: cursor moves, erase, colours and text. Anything else (a
-// control byte, a C1 code, an unknown sequence) is recorded as an error.
+// column wide: cursor moves, erase, colours, double-width lines and text.
+// Anything else (a control byte, a C1 code, an unknown sequence) is
+// recorded as an error.
 struct terminal_model {
     struct tcell {
         char32_t ch = U' ';
@@ -71,8 +72,15 @@ struct terminal_model {
     std::string resize_asked;
     int bells = 0;
 
+    std::vector<bool> doubled; // rows made double-width (ESC # 6)
+
     terminal_model(int c, int r, colour_depth d)
-        : cols(c), rows(r), cells(static_cast<std::size_t>(c * r)), depth(d) {}
+        : cols(c), rows(r), cells(static_cast<std::size_t>(c * r)), depth(d),
+          doubled(static_cast<std::size_t>(r + 1)) {}
+    // The last column of the cursor's row: half the screen on a double-width line.
+    int margin() const {
+        return cy >= 1 && cy <= rows && doubled[static_cast<std::size_t>(cy)] ? cols / 2 : cols;
+    }
     tcell& at(int x, int y) { return cells[static_cast<std::size_t>((y - 1) * cols + (x - 1))]; }
 
     void feed(const std::string& s) {
@@ -99,7 +107,7 @@ struct terminal_model {
         t = pen;
         t.ch = c;
         last = c;
-        if (cx == cols) pending = true;
+        if (cx >= margin()) pending = true;
         else ++cx;
     }
     // Erased cells take the pen's colours, never its blink.
@@ -111,10 +119,16 @@ struct terminal_model {
     void repeat(int n) {
         const char32_t c = last;
         if (c == 0) return errors.push_back("repeat after no glyph");
-        if (cx + n > cols - 1) return errors.push_back("repeat next to the margin");
+        if (cx + n > margin() - 1) return errors.push_back("repeat next to the margin");
         for (int k = 0; k < n; ++k) text(c);
     }
     std::size_t escape(const std::string& s, std::size_t i) {
+        if (i + 2 < s.size() && s[i + 1] == '#' && (s[i + 2] == '6' || s[i + 2] == '5')) {
+            doubled[static_cast<std::size_t>(cy)] = s[i + 2] == '6';
+            last = 0;
+            pending = false;
+            return i + 3;
+        }
         if (i + 1 >= s.size() || s[i + 1] != '[') return errors.push_back("lone escape"), i + 1;
         std::size_t j = i + 2;
         while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' || s[j] == '?'))
@@ -140,11 +154,12 @@ struct terminal_model {
         pending = false;
         switch (final) {
         case 'H': cy = n1, cx = n.size() > 1 ? std::max(1, n[1]) : 1; break;
-        case 'G': cx = n1; break;
-        case 'C': cx = std::min(cols, cx + n1); break;
+        case 'G': cx = std::min(margin(), n1); break;
+        case 'C': cx = std::min(margin(), cx + n1); break;
         case 'B': cy = std::min(rows, cy + n1); break;
         case 'J':
             if (n[0] != 2 && n[0] != 0) errors.push_back("erase " + p);
+            if (n[0] == 2) std::fill(doubled.begin(), doubled.end(), false); // as a DEC terminal does
             for (int y = n[0] == 2 ? 1 : cy; y <= rows; ++y) erase(y == cy && n[0] == 0 ? cx : 1, y, cols);
             break;
         case 'K':
@@ -190,34 +205,43 @@ struct terminal_model {
             else if (v >= 30 && v <= 37) target = from_ansi(v - 30);
             else if (v >= 90 && v <= 97) target = from_ansi(v - 90) + 8;
             else if (v >= 40 && v <= 47) target = from_ansi(v - 40);
+            else if (v >= 100 && v <= 107) target = from_ansi(v - 100) + 8;
             else if (extended && n[k + 1] == 5 && k + 2 < n.size()) target = from_xterm(n[k + 2]), k += 2;
             else if (extended && n[k + 1] == 2 && k + 4 < n.size())
                 target = from_rgb(n[k + 2], n[k + 3], n[k + 4]), k += 4;
             else errors.push_back("colour " + std::to_string(v));
         }
     }
-    // Checks the screen against the frame the renderer was given.
+    // Checks the screen against the frame the renderer was given, as it is
+    // seen: a full block that does not blink is the same as a blank on its
+    // colour. The rows of a double-width picture are checked in their own
+    // columns, each drawn two wide.
     ::testing::AssertionResult shows(const con::frame& f) {
         if (!errors.empty()) return ::testing::AssertionFailure() << errors.front();
         const int w = f.cols == 40 ? 2 : 1;
-        for (int y = 1; y <= f.rows; ++y)
+        for (int y = 1; y <= f.rows; ++y) {
+            const bool dw = doubled[static_cast<std::size_t>(y)];
+            if (dw && w != 2) return ::testing::AssertionFailure() << "row " << y << " left double-width";
             for (int x = 1; x <= f.cols; ++x) {
                 cell c = f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
                 if (f.mouse_visible && x == f.mouse_x && y == f.mouse_y) c.attr ^= 0x77;
-                for (int half = 0; half < w; ++half) {
-                    const tcell& t = at(w * (x - 1) + 1 + half, y);
-                    const char32_t want = half ? U' ' : cp857::glyph(c.ch);
-                    if (t.ch != want || t.fg != (c.attr & 15) || t.bg != (c.attr >> 4 & 7) ||
-                        t.blink != (c.attr >> 7))
+                tcell want{cp857::glyph(c.ch), c.attr & 15, c.attr >> 4 & 7, c.attr >> 7};
+                if (c.ch == 0xDB && want.blink == 0) want = {U' ', want.fg, want.fg, 0};
+                for (int half = 0; half < (dw ? 1 : w); ++half) {
+                    const tcell& t = at(dw ? x : w * (x - 1) + 1 + half, y);
+                    if (t.ch != (half ? U' ' : want.ch) || t.fg != want.fg || t.bg != want.bg ||
+                        t.blink != want.blink)
                         return ::testing::AssertionFailure() << "cell " << x << "," << y << " half " << half;
                 }
             }
+        }
         for (int y = 1; y <= rows; ++y)
             for (int x = 1; x <= cols; ++x)
                 if ((x > f.cols * w || y > f.rows) && (at(x, y).ch != U' ' || at(x, y).bg != -1))
                     return ::testing::AssertionFailure() << "beyond the picture at " << x << "," << y;
         if (cursor_on != f.cursor_visible) return ::testing::AssertionFailure() << "cursor visibility";
-        if (f.cursor_visible && (cx != w * (f.cursor_x - 1) + 1 || cy != f.cursor_y))
+        const int step = cy >= 1 && cy <= rows && doubled[static_cast<std::size_t>(cy)] ? 1 : w;
+        if (f.cursor_visible && (cx != step * (f.cursor_x - 1) + 1 || cy != f.cursor_y))
             return ::testing::AssertionFailure() << "cursor at " << cx << "," << cy;
         return ::testing::AssertionSuccess();
     }
@@ -230,7 +254,7 @@ std::string row_of_blanks(int n) { return std::string(static_cast<std::size_t>(n
 // --- the first frame ----------------------------------------------------------
 
 TEST(Render, FirstFrameClearsThenWritesEveryCellRowByRow) {
-    con::renderer r(colour_depth::palette256);
+    con::renderer r({colour_depth::palette256});
     picture p;
     std::string want = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[38;5;248;48;5;16m";
     for (int y = 1; y <= 25; ++y) want += row_of_blanks(80) + (y < 25 ? "\r\n" : "");
@@ -251,7 +275,7 @@ TEST(Render, OneChangedCellIsAMoveAColourAndAGlyph) {
         {colour_depth::truecolor, "\x1b[5;10H\x1b[38;2;255;255;85;48;2;0;0;170m\xc3\x87"},
     };
     for (const row& t : table) {
-        con::renderer r(t.depth);
+        con::renderer r({t.depth});
         picture p;
         render(r, p);
         p.at(10, 5) = {0x80, 0x1E}; // Ç, yellow on blue
@@ -283,7 +307,7 @@ TEST(Render, ColoursPerDepth) {
         const std::string pc = "colour " + std::to_string(t.pc);
         // White on black around it, so only the colour asked about changes.
         const auto changed = [&](colour_depth d, std::uint8_t base, std::uint8_t attr) {
-            con::renderer r(d);
+            con::renderer r({d});
             picture p;
             for (cell& c : p.cells) c.attr = base;
             render(r, p);
@@ -332,7 +356,7 @@ TEST(Render, OnlyTheColourParametersThatChange) {
         {0x1E, 0x1E, ""},              // same colours, another character
     };
     for (const row& t : table) {
-        con::renderer r(colour_depth::ansi16);
+        con::renderer r({colour_depth::ansi16});
         picture p;
         for (cell& c : p.cells) c.attr = t.from;
         render(r, p);
@@ -363,7 +387,7 @@ TEST(Render, TheShortestMoveBetweenChangedCells) {
         {10, 5, 30, 9, "\x1b[9;30H"}, {10, 5, 1, 9, "\x1b[9H"},
     };
     for (const row& t : table) {
-        con::renderer r(colour_depth::ansi16);
+        con::renderer r({colour_depth::ansi16});
         picture p;
         render(r, p);
         p.at(t.x1, t.y1).ch = 'a';
@@ -374,7 +398,7 @@ TEST(Render, TheShortestMoveBetweenChangedCells) {
 }
 
 TEST(Render, AMoveBackwardsOnTheRowUsesBackspaceOrAColumn) {
-    con::renderer r(colour_depth::ansi16);
+    con::renderer r({colour_depth::ansi16});
     picture p;
     p.f.cursor_visible = true;
     render(r, p);
@@ -390,7 +414,7 @@ TEST(Render, AMoveBackwardsOnTheRowUsesBackspaceOrAColumn) {
 
 TEST(Render, NoControlByteForAnyOfThe256Codes) {
     for (const colour_depth d : {colour_depth::ansi16, colour_depth::palette256, colour_depth::truecolor}) {
-        con::renderer r(d);
+        con::renderer r({d});
         picture p;
         for (int i = 0; i < 80 * 25; ++i)
             p.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i % 256),
@@ -405,18 +429,18 @@ TEST(Render, NoControlByteForAnyOfThe256Codes) {
         }
     }
     for (int b = 0; b < 256; ++b) {
-        con::renderer r(colour_depth::ansi16);
+        con::renderer r({colour_depth::ansi16});
         picture p;
         render(r, p);
         p.at(5, 5).ch = static_cast<std::uint8_t>(b);
         const std::string bytes = render(r, p);
-        for (const char c : bytes.substr(bytes.find('H') + 1))
+        for (const char c : bytes.substr(bytes.find_last_of("Hm") + 1))
             EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "code " << b;
     }
 }
 
 TEST(Render, AfterAGlyphOfUncertainWidthTheNextCellIsPlacedAbsolutely) {
-    con::renderer r(colour_depth::ansi16);
+    con::renderer r({colour_depth::ansi16});
     picture p;
     render(r, p);
     p.at(5, 2).ch = 1; // the white face
@@ -431,7 +455,7 @@ TEST(Render, AfterAGlyphOfUncertainWidthTheNextCellIsPlacedAbsolutely) {
 // --- the 40-column mode -------------------------------------------------------
 
 TEST(Render, FortyColumnsDrawEachCellTwoColumnsWide) {
-    con::renderer r(colour_depth::ansi16);
+    con::renderer r({colour_depth::ansi16});
     picture p(40, 25);
     const std::string first = render(r, p);
     EXPECT_EQ(first.find("\x1b[8;"), std::string::npos); // 80 columns fit: no resize asked
@@ -445,10 +469,92 @@ TEST(Render, FortyColumnsDrawEachCellTwoColumnsWide) {
     EXPECT_BYTES(render(r, p), "\x1b[2;19H\x1b[?25h");
 }
 
+// Where the terminal draws DEC double-width lines, every row of the
+// 40-column mode is made one, and each cell is then one glyph in one
+// column, drawn two wide; a later 80-column picture makes them single again.
+TEST(Render, FortyColumnsOnDoubleWidthLines) {
+    con::renderer r({colour_depth::ansi16, {.double_width_lines = true}});
+    picture p(40, 25);
+    terminal_model m(80, 25, colour_depth::ansi16);
+    const std::string first = render(r, p);
+    EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J\x1b#6\r\n\x1b#6", 0), 0U) << readable(first.substr(0, 40));
+    EXPECT_NE(first.find(row_of_blanks(40) + "\r\n"), std::string::npos);
+    EXPECT_EQ(first.find(row_of_blanks(41)), std::string::npos);
+    m.feed(first);
+    EXPECT_TRUE(m.shows(p.frame()));
+    p.at(3, 1) = {'A', 0x1E};
+    p.at(4, 1) = {4, 0x1E}; // a diamond: placed absolutely after it, as anywhere
+    p.at(5, 1) = {'B', 0x1E};
+    p.f.cursor_visible = true;
+    p.f.cursor_x = 10, p.f.cursor_y = 2;
+    const std::string out = render(r, p);
+    EXPECT_BYTES(out, "\x1b[1;3H\x1b[93;44mA\xe2\x99\xa6\x1b[5GB\r\n\x1b[9C\x1b[?25h");
+    m.feed(out);
+    EXPECT_TRUE(m.shows(p.frame()));
+    picture wide(80, 25);
+    const std::string back = render(r, wide);
+    EXPECT_NE(back.find("\x1b#5"), std::string::npos);
+    m.feed(back);
+    EXPECT_TRUE(m.shows(wide.frame()));
+}
+
+// --- full blocks ----------------------------------------------------------------
+
+// A full block that does not blink is a blank on its colour: one byte, and
+// no seam in any font; a bright colour is a bright background (100 to 107
+// in the ANSI colours). A blinking one keeps its glyph, as a blank shows
+// no blink; the half blocks keep theirs.
+TEST(Render, FullBlocksAreBlanksOnTheirColour) {
+    struct row {
+        colour_depth depth;
+        cell c;
+        const char* bytes;
+    };
+    const row table[] = {
+        {colour_depth::ansi16, {0xDB, 0x04}, "\x1b[5;10H\x1b[31;41m "},
+        {colour_depth::ansi16, {0xDB, 0x1F}, "\x1b[5;10H\x1b[97;107m "},
+        {colour_depth::palette256, {0xDB, 0x0E}, "\x1b[5;10H\x1b[38;5;227;48;5;227m "},
+        {colour_depth::truecolor, {0xDB, 0x09}, "\x1b[5;10H\x1b[38;2;85;85;255;48;2;85;85;255m "},
+        {colour_depth::ansi16, {0xDB, 0x84}, "\x1b[5;10H\x1b[31;5m\xe2\x96\x88"},
+        {colour_depth::ansi16, {0xDC, 0x14}, "\x1b[5;10H\x1b[31;44m\xe2\x96\x84"},
+        {colour_depth::ansi16, {0xDF, 0x14}, "\x1b[5;10H\x1b[31;44m\xe2\x96\x80"},
+    };
+    for (const row& t : table) {
+        con::renderer r({t.depth});
+        picture p;
+        terminal_model m(80, 25, t.depth);
+        m.feed(render(r, p));
+        p.at(10, 5) = t.c;
+        const std::string out = render(r, p);
+        EXPECT_BYTES(out, t.bytes) << int(t.c.ch) << " " << int(t.c.attr);
+        m.feed(out);
+        EXPECT_TRUE(m.shows(p.frame())) << int(t.c.ch) << " " << int(t.c.attr);
+    }
+}
+
+// A block in colour c where the terminal shows a blank on c already costs
+// nothing, and a row of blocks is one erase where the terminal erases in
+// colour, merged with the blanks on the same colour beside it.
+TEST(Render, FullBlocksAndBlanksOnTheirColourAreOneThing) {
+    con::renderer r({colour_depth::palette256, {.erase_in_colour = true}});
+    picture p;
+    for (int x = 1; x <= 80; ++x) p.at(x, 3) = {' ', 0x77}; // grey blanks, in grey
+    terminal_model m(80, 25, colour_depth::palette256);
+    m.feed(render(r, p));
+    for (int x = 1; x <= 40; ++x) p.at(x, 3) = {0xDB, 0x77}; // grey blocks over them
+    EXPECT_EQ(render(r, p), "");
+    for (int x = 1; x <= 80; ++x) p.at(x, 5) = {0xDB, x <= 30 ? std::uint8_t{0x07} : std::uint8_t{0x77}};
+    p.at(80, 5) = {' ', 0x77};
+    const std::string out = render(r, p); // the pen is grey on grey from row 3 already
+    EXPECT_BYTES(out, "\x1b[5H\x1b[K");
+    m.feed(out);
+    EXPECT_TRUE(m.shows(p.frame()));
+}
+
 // --- the mouse cursor, the text cursor, bells --------------------------------
 
 TEST(Render, TheMouseCursorIsTheCellWithItsColoursInverted) {
-    con::renderer r(colour_depth::ansi16);
+    con::renderer r({colour_depth::ansi16});
     picture p;
     p.at(3, 2) = {'m', 0x1E};
     render(r, p);
@@ -463,7 +569,7 @@ TEST(Render, TheMouseCursorIsTheCellWithItsColoursInverted) {
 }
 
 TEST(Render, BellsRingAfterTheCells) {
-    con::renderer r(colour_depth::ansi16);
+    con::renderer r({colour_depth::ansi16});
     picture p;
     render(r, p);
     p.f.bells = 3;
@@ -475,7 +581,7 @@ TEST(Render, BellsRingAfterTheCells) {
 // --- terminal size ------------------------------------------------------------
 
 TEST(Render, ATooSmallTerminalIsAskedToGrowAndShowsWhatIsNeeded) {
-    con::renderer r(colour_depth::ansi16);
+    con::renderer r({colour_depth::ansi16});
     picture p(80, 50);
     const std::string small = render(r, p, {80, 25});
     EXPECT_BYTES(small,
@@ -505,7 +611,7 @@ TEST(Render, NoticeTextsFitTheTerminal) {
         {3, "80x"},
     };
     for (const row& t : table) {
-        con::renderer r(colour_depth::ansi16);
+        con::renderer r({colour_depth::ansi16});
         picture p;
         const std::string out = render(r, p, {t.cols, 25});
         const std::string text = out.substr(out.rfind('H') + 1);
@@ -517,7 +623,7 @@ TEST(Render, NoticeTextsFitTheTerminal) {
 }
 
 TEST(Render, InvalidateRedrawsWholeAndAModeChangeToo) {
-    con::renderer r(colour_depth::truecolor);
+    con::renderer r({colour_depth::truecolor});
     picture p;
     const std::string first = render(r, p);
     EXPECT_EQ(render(r, p), "");
@@ -529,7 +635,7 @@ TEST(Render, InvalidateRedrawsWholeAndAModeChangeToo) {
 }
 
 TEST(Render, RestoreResetsColoursShowsTheCursorAndPutsThePromptBelow) {
-    con::renderer r(colour_depth::ansi16);
+    con::renderer r({colour_depth::ansi16});
     std::string out;
     r.restore(out);
     EXPECT_BYTES(out, "\x1b[0m\x1b[?25h"); // nothing drawn: the cursor stays where it is
@@ -567,7 +673,7 @@ TEST(Render, AFreshFrameIsErasedInTheColoursOfItsMostCommonBlank) {
         {{90, 25}, wider}, // the columns beyond would keep the colours: each row erased
     };
     for (const row& t : table) {
-        con::renderer r(colour_depth::palette256, erasing);
+        con::renderer r({colour_depth::palette256, erasing});
         picture p;
         p.at(5, 3) = {'x', 0x1E};
         const std::string out = render(r, p, t.size);
@@ -601,7 +707,7 @@ TEST(Render, RunsOfBlanksAreErasedWhenThatIsShorter) {
         {10, 29, 0x87, {80, 25}, "\x1b[5;10H\x1b[5m" + row_of_blanks(20)},
     };
     for (const row& t : table) {
-        con::renderer r(colour_depth::palette256, erasing);
+        con::renderer r({colour_depth::palette256, erasing});
         picture p;
         for (cell& c : p.cells) c.ch = 'x';
         terminal_model m(t.size.cols, t.size.rows, colour_depth::palette256);
@@ -615,13 +721,13 @@ TEST(Render, RunsOfBlanksAreErasedWhenThatIsShorter) {
 }
 
 TEST(Render, ErasingCountsOnlyTheChangedCellsAndTheDoubledColumns) {
-    con::renderer r(colour_depth::palette256, erasing);
+    con::renderer r({colour_depth::palette256, erasing});
     picture p;
     p.at(10, 5).ch = 'x';
     render(r, p);
     p.at(10, 5).ch = ' '; // one blank before a blank rest of the line: written
     EXPECT_BYTES(render(r, p), "\b ");
-    con::renderer wide(colour_depth::palette256, erasing);
+    con::renderer wide({colour_depth::palette256, erasing});
     picture q(40, 25);
     for (cell& c : q.cells) c.ch = 'x';
     render(wide, q);
@@ -641,14 +747,15 @@ TEST(Render, RunsOfOneGlyphAreRepeatedWhenThatIsShorter) {
     };
     const row table[] = {
         {80, 0xCD, 10, 29, "\x1b[5;10H\xe2\x95\x90\x1b[19b"},
-        {80, 0xDB, 60, 80, "\x1b[5;60H\xe2\x96\x88\x1b[18b\xe2\x96\x88\xe2\x96\x88"},
+        {80, 0xDB, 60, 80, "\x1b[5;60H\x1b[47m \x1b[18b  "}, // full blocks: blanks on their colour
+        {80, 0xDC, 60, 80, "\x1b[5;60H\xe2\x96\x84\x1b[18b\xe2\x96\x84\xe2\x96\x84"},
         {80, 'a', 10, 14, "\x1b[5;10Haaaaa"},
         {80, 'a', 10, 15, "\x1b[5;10Ha\x1b[5b"},
         {80, 0x01, 10, 29, ""},
         {40, 0xCD, 10, 29, ""},
     };
     for (const row& t : table) {
-        con::renderer r(colour_depth::ansi16, repeating);
+        con::renderer r({colour_depth::ansi16, repeating});
         picture p(t.cols, 25);
         terminal_model m(80, 25, colour_depth::ansi16);
         m.feed(render(r, p));
@@ -669,7 +776,8 @@ TEST(Render, RunsOfOneGlyphAreRepeatedWhenThatIsShorter) {
 TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
     std::mt19937 gen(857);
     const auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
-    const con::capabilities every_caps[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    const con::capabilities every_caps[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                                            {true, true, false},   {true, false, true},  {false, true, true}};
     for (const con::capabilities caps : every_caps)
         for (const colour_depth d : {colour_depth::ansi16, colour_depth::palette256, colour_depth::truecolor})
             for (const con::shape s : {con::shape{80, 25}, con::shape{40, 25}, con::shape{80, 50}})
@@ -683,7 +791,7 @@ TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
                                                                 : con::term_size{80, 52};
                     if (terminal == 2 && !caps.erase_in_colour)
                         continue; // only erasing tells below from beside
-                    con::renderer r(d, caps);
+                    con::renderer r({d, caps});
                     picture p(s.cols, s.rows);
                     terminal_model t(size.cols, size.rows, d);
                     std::size_t bytes = 0;

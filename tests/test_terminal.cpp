@@ -90,24 +90,54 @@ int run(void (*program)()) { return con::run_on_terminal(program); }
 
 // --- decisions from strings ---------------------------------------------------
 
-TEST(TerminalProbe, ColourDepthFromTheEnvironment) {
+// The terminfo entry first (its 24-bit flags or colour count), COLORTERM
+// where it says more, and the type's name only where there is no entry.
+TEST(TerminalProbe, ColourDepthFromTheEntryThenTheEnvironment) {
+    using con::colour_depth;
+    const con::terminfo_entry none{};
+    const con::terminfo_entry direct{true, 0x1000000, false, true}; // xterm-direct
+    const con::terminfo_entry rgb_flag{true, 256, true, true};
+    const con::terminfo_entry colours256{true, 256, false, true};
+    const con::terminfo_entry colours8{true, 8, false, true};
     struct row {
+        con::terminfo_entry entry;
         const char* colorterm;
         const char* term;
-        con::colour_depth depth;
+        colour_depth depth;
     };
     const row table[] = {
-        {"truecolor", "xterm", con::colour_depth::truecolor},
-        {"24bit", "xterm-256color", con::colour_depth::truecolor},
-        {"", "xterm-256color", con::colour_depth::palette256},
-        {"", "screen-256color", con::colour_depth::palette256},
-        {"yes", "tmux-256color", con::colour_depth::palette256},
-        {"", "xterm", con::colour_depth::ansi16},
-        {"", "linux", con::colour_depth::ansi16},
-        {"", "", con::colour_depth::ansi16},
+        {direct, "", "xterm-direct", colour_depth::truecolor},
+        {rgb_flag, "", "xterm-256color", colour_depth::truecolor},
+        {colours256, "truecolor", "xterm-256color", colour_depth::truecolor},
+        {colours8, "24bit", "xterm", colour_depth::truecolor},
+        {colours256, "", "xterm-256color", colour_depth::palette256},
+        {colours8, "", "xterm", colour_depth::ansi16},
+        {colours8, "", "mlterm", colour_depth::ansi16},
+        {colours8, "yes", "foo-256color", colour_depth::ansi16}, // the entry, not the name
+        {none, "truecolor", "xterm", colour_depth::truecolor},
+        {none, "", "xterm-256color", colour_depth::palette256},
+        {none, "", "screen-256color", colour_depth::palette256},
+        {none, "yes", "tmux-256color", colour_depth::palette256},
+        {none, "", "xterm", colour_depth::ansi16},
+        {none, "", "linux", colour_depth::ansi16},
+        {none, "", "", colour_depth::ansi16},
     };
     for (const row& t : table)
-        EXPECT_EQ(probe::depth_for(t.colorterm, t.term), t.depth) << t.colorterm << t.term;
+        EXPECT_EQ(probe::depth_for(t.entry, t.colorterm, t.term), t.depth) << t.colorterm << " " << t.term;
+}
+
+// The system's own entries, where it has them, read through libtinfo.
+TEST(TerminalProbe, TheSystemsTerminfoEntries) {
+    const con::terminfo_entry direct = con::read_terminfo("xterm-direct");
+    const con::terminfo_entry xterm = con::read_terminfo("xterm-256color");
+    const con::terminfo_entry tmux = con::read_terminfo("tmux-256color");
+    ASSERT_TRUE(direct.found && xterm.found && tmux.found);
+    EXPECT_EQ(probe::depth_for(direct, "", "xterm-direct"), con::colour_depth::truecolor);
+    EXPECT_EQ(xterm.colors, 256);
+    EXPECT_TRUE(xterm.bce);
+    EXPECT_FALSE(tmux.bce);
+    EXPECT_FALSE(con::read_terminfo("no-such-terminal-type").found);
+    EXPECT_FALSE(con::read_terminfo("").found);
 }
 
 // Erasing in colour from the type alone; repeating only where the

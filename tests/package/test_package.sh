@@ -124,8 +124,8 @@ if [[ -x $bin ]]; then
     status=$?
     # The canvas frame's corners, in the order cizimekrani draws them.
     check_pty_run cizim $status '╔.*╗.*╚.*╝'
-    blocks=$(visible | LC_ALL=C grep -o '█' | wc -l)
-    ((blocks >= 67 * 40)) || fail "cizim drew $blocks full blocks, fewer than its canvas of 67x40"
+    # The canvas's white full blocks are drawn as blanks on white (24-bit here).
+    LC_ALL=C grep -q $'\x1b\\[[0-9;]*48;2;255;255;255' "$work/tty.out" || fail "cizim drew no white canvas"
     grep -q $'\x1b\\[?100[0236]h' "$work/tty.out" || fail "cizim did not switch mouse reporting on"
     tail -c 200 "$work/tty.out" | grep -q $'\x1b\\[?100[0236]l' || fail "cizim did not switch mouse reporting off"
 fi
