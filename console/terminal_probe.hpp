@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "terminal_description.hpp"
-#include "terminfo.hpp"
+#include "terminal_terminfo.hpp"
 
 namespace console::probe {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "terminfo.hpp"
+#include "terminal_terminfo.hpp"
 
 #include <algorithm>
 
