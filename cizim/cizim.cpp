@@ -341,4 +341,16 @@ void main() {
 
 } // namespace cizim
 
-CONSOLE_PROGRAM_ENTRY(cizim::main)
+namespace {
+constexpr console::about about_cizim{
+    "a drawing program that paints full blocks with the mouse on the PC's\n"
+    "80x50 colour text screen, in Turkish.",
+    "Mouse targets (the left button, acting while it is held): the canvas paints; a swatch [█] chooses\n"
+    "its colour, [█->Siyah black; [█]-SİL and [█]-BÜYÜK SİL are the small and the big eraser; the two\n"
+    "blocks above Büyük and Küçük choose the brush; the block left of MENÜ opens the menu (Yeni: a new\n"
+    "picture, İptal: close, ÇIKIŞ: quit); the X of [X] quits. It reads no keys.",
+    "It needs a terminal of at least 80x50 that reports the mouse: an xterm-compatible terminal, tmux or\n"
+    "GNU screen. Without one it ends at once with status 1."};
+} // namespace
+
+CONSOLE_PROGRAM_ENTRY(cizim::main, about_cizim)

@@ -145,4 +145,23 @@ glyph_table glyphs_for(std::string_view codeset) {
     return t;
 }
 
+std::string in_charset(std::string_view utf8, const glyph_table& t) {
+    if (t[0x80].view() == utf8_glyphs[0x80].view()) return std::string(utf8);
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = cp857::next_utf8(utf8.data(), utf8.size(), i);
+        if (c == 0xFFFFFFFF) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        const int b = cp857::from_unicode(c);
+        const glyph_bytes& g = t[static_cast<std::size_t>(b < 0 ? '?' : b)];
+        if (b < 0x80 && b >= 0) out += static_cast<char>(b);
+        else if (g.line_drawing || g.size == 0) out += ascii_stand_in(static_cast<std::uint8_t>(b));
+        else out += g.view();
+    }
+    return out;
+}
+
 } // namespace console

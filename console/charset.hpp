@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "cp857.hpp"
@@ -52,5 +53,10 @@ constexpr bool block(std::uint8_t b) { return b == 0xDB || b == 0xDC || b == 0xD
 // "UTF-8", "ISO-8859-9", "ANSI_X3.4-1968", "IBM857"); a set the converter
 // does not know gets the stand-ins alone.
 glyph_table glyphs_for(std::string_view codeset);
+
+// A UTF-8 text in the set of `t`, for plain output (no line drawing): each
+// character as its code-page-857 glyph or stand-in; '?' for one the code
+// page lacks.
+std::string in_charset(std::string_view utf8, const glyph_table& t);
 
 } // namespace console

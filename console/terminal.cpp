@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The process entry on a real terminal: the host around the session, the
 // program, the last picture shown, and the terminal given back.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include "charset.hpp"
 #include "console.hpp"
 #include "entry.hpp"
 #include "terminal_host.hpp"
@@ -44,7 +46,36 @@ int not_a_terminal(const char* why) {
     return 2;
 }
 
+// A text of the program's own (UTF-8 in the source) in the locale's
+// character set.
+void print(std::FILE* to, std::string_view text) {
+    const std::string s = in_charset(text, glyphs_for(::nl_langinfo(CODESET)));
+    std::fwrite(s.data(), 1, s.size(), to);
+}
+
+int answer(request r, const about& a) {
+    const char* name = program_invocation_short_name;
+    switch (r) {
+    case request::help:
+        print(stdout, std::string(name) + ": " + std::string(a.what) + "\n\n" + std::string(a.controls) +
+                          "\n\n" + std::string(a.terminal) + "\n\nThe manual: man 6 " + name + "\n");
+        return 0;
+    case request::version: std::printf("%s (reelmatik) %s\n", name, CONSOLE_VERSION); return 0;
+    case request::usage:
+    case request::run: std::fprintf(stderr, "usage: %s [--help | --version]\n", name); return 2;
+    }
+    return 2;
+}
+
 } // namespace
+
+int run_on_terminal(void (*program)(), const about& a, int argc, char** argv) {
+    std::setlocale(LC_CTYPE, "");
+    const request r =
+        read_arguments({argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))});
+    if (r != request::run) return answer(r, a);
+    return run_on_terminal(program);
+}
 
 int run_on_terminal(void (*program)()) {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0)
@@ -70,7 +101,12 @@ int run_on_terminal(void (*program)()) {
         throw;
     }
     h->give_back();
-    return no_mouse ? 1 : 0;
+    if (!no_mouse) return 0;
+    std::fprintf(stderr,
+                 "%s: this terminal does not report the mouse; run it in one that does: an "
+                 "xterm-compatible terminal, tmux or GNU screen\n",
+                 program_invocation_short_name);
+    return 1;
 }
 
 } // namespace console

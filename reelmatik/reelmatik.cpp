@@ -503,4 +503,15 @@ void main() {
 
 } // namespace reelmatik
 
-CONSOLE_PROGRAM_ENTRY(reelmatik::main)
+namespace {
+constexpr console::about about_reelmatik{
+    "a three-reel slot machine played with the keyboard on the PC's\n"
+    "80x25 colour text screen, in Turkish, after an animated opening in the 40-column mode.",
+    "Keys: Up and Down move the menu's highlight (the first key shows it, the next ones move it), Enter\n"
+    "carries out the highlighted item (spin, start again, how to play, credits, exit); any key ends a\n"
+    "spin's result, the help page or the credits; Ctrl-C quits at any time, Ctrl-Z suspends.",
+    "It needs a colour terminal of at least 80x25 (an xterm-compatible one, the Linux console, tmux or\n"
+    "GNU screen); the opening is drawn in double-width letters where the terminal says it can."};
+} // namespace
+
+CONSOLE_PROGRAM_ENTRY(reelmatik::main, about_reelmatik)

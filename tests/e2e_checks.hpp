@@ -135,7 +135,9 @@ template <std::size_t n> void expect_cells(const emulator& e, const expected_cel
         const pc_look l = look(e, c.x, c.y, 80, d);
         EXPECT_EQ(l.ch, c.ch) << "at " << c.x << "," << c.y;
         EXPECT_EQ(l.fg, c.fg) << "foreground at " << c.x << "," << c.y;
-        if (!l.bg_hidden) EXPECT_EQ(l.bg, c.bg) << "background at " << c.x << "," << c.y;
+        if (!l.bg_hidden) {
+            EXPECT_EQ(l.bg, c.bg) << "background at " << c.x << "," << c.y;
+        }
     }
 }
 

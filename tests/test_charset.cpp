@@ -96,8 +96,12 @@ TEST(Charset, NoByteATerminalWouldMisread) {
             }
             const auto v = static_cast<unsigned char>(g.bytes[0]);
             EXPECT_TRUE(v >= 0x20 && v != 0x7F) << set << " " << b;
-            if (set != "IBM857") EXPECT_FALSE(v >= 0x80 && v < 0xA0) << set << " " << b;
-            if (g.line_drawing) EXPECT_TRUE(v >= 0x60 && v <= 0x7E) << set << " " << b;
+            if (set != "IBM857") {
+                EXPECT_FALSE(v >= 0x80 && v < 0xA0) << set << " " << b;
+            }
+            if (g.line_drawing) {
+                EXPECT_TRUE(v >= 0x60 && v <= 0x7E) << set << " " << b;
+            }
         }
     }
 }
