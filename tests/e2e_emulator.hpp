@@ -36,9 +36,11 @@ struct shown_cell {
 
 class emulator {
 public:
-    emulator(int cols, int rows) : cols_(cols), rows_(rows) {
+    // `utf8` false: bytes are 7-bit characters (libvterm takes the high bit
+    // off), as a terminal in a locale of another set reads them for ASCII.
+    emulator(int cols, int rows, bool utf8 = true) : cols_(cols), rows_(rows) {
         vt_ = vterm_new(rows, cols);
-        vterm_set_utf8(vt_, 1);
+        vterm_set_utf8(vt_, utf8 ? 1 : 0);
         vterm_output_set_callback(vt_, &emulator::on_output, this);
         screen_ = vterm_obtain_screen(vt_);
         static const VTermScreenCallbacks callbacks = {

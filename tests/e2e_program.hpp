@@ -45,6 +45,7 @@ struct run_options {
     std::vector<int> ignored_signals{}; // ignored from the start, as under nohup
     std::vector<std::string> args;      // after the program's name
     pty_util::environment extra_env;
+    bool utf8 = true; // the emulator reads UTF-8
 };
 
 class program;
@@ -57,7 +58,7 @@ inline std::vector<program*>& running() {
 
 class program {
 public:
-    program(std::string path, run_options o) : screen(o.cols, o.rows), options_(std::move(o)) {
+    program(std::string path, run_options o) : screen(o.cols, o.rows, o.utf8), options_(std::move(o)) {
         pty_util::options po;
         po.cols = options_.cols;
         po.rows = options_.rows;
