@@ -112,12 +112,30 @@ void drain_input() {
     ::tcflush(in_fd, TCIFLUSH);
 }
 
+// A terminal that is not the controlling one has no foreground to ask about.
+bool in_foreground() {
+    const pid_t group = ::tcgetpgrp(in_fd);
+    return group < 0 || group == ::getpgrp();
+}
+
+// In the background (stopped by SIGSTOP, then killed by the shell) the
+// terminal's settings are the shell's own again and its input is the
+// shell's: only the bytes that end the modes go out, with the stop for
+// background output held off so that the way out cannot stop.
 void release() {
     if (!held) return;
     held = 0;
+    sigset_t tty_stops;
+    sigset_t old;
+    sigemptyset(&tty_stops);
+    sigaddset(&tty_stops, SIGTTOU);
+    sigaddset(&tty_stops, SIGTTIN);
+    ::sigprocmask(SIG_BLOCK, &tty_stops, &old);
+    const bool foreground = in_foreground();
     write_all(current(restore_bytes, restore_at));
-    if (drain) drain_input();
-    ::tcsetattr(in_fd, TCSANOW, &saved_settings);
+    if (foreground && drain) drain_input();
+    if (foreground) ::tcsetattr(in_fd, TCSANOW, &saved_settings);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void retake() {
@@ -125,6 +143,46 @@ void retake() {
     ::tcsetattr(in_fd, TCSANOW, &raw_settings);
     write_all(current(resume_bytes, resume_at));
     held = 1;
+}
+
+// The ending signals that came with the continue (a shell's `kill %1` sends
+// SIGTERM or SIGHUP, then SIGCONT) act now, before the terminal is touched.
+void take_pending_ends() {
+    sigset_t pending;
+    sigset_t ends;
+    sigset_t old;
+    ::sigpending(&pending);
+    sigemptyset(&ends);
+    for (int sig = 1; sig < signal_count; ++sig)
+        if (sig != SIGTSTP && sigismember(&outside, sig) == 1 && sigismember(&pending, sig) == 1)
+            sigaddset(&ends, sig);
+    ::sigprocmask(SIG_UNBLOCK, &ends, &old); // an ending handler runs here and does not come back
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// A continue in the background (`bg`) leaves the terminal to the shell: the
+// program waits, touching nothing, until a continue finds it in the
+// foreground (`fg`); an ending signal meanwhile ends it.
+volatile std::sig_atomic_t in_background = 0;
+
+void wait_for_foreground() {
+    sigset_t wake;
+    ::sigprocmask(SIG_SETMASK, nullptr, &wake);
+    sigdelset(&wake, SIGCONT);
+    for (int sig = 1; sig < signal_count; ++sig)
+        if (sig != SIGTSTP && sigismember(&outside, sig) == 1) sigdelset(&wake, sig);
+    in_background = 1;
+    while (owned && !in_foreground()) ::sigsuspend(&wake);
+    in_background = 0;
+}
+
+// Back from a stop: the pending ending signals first, then the foreground,
+// then the terminal, when it was given back or `always`.
+void come_back(bool always) {
+    take_pending_ends();
+    wait_for_foreground();
+    if (always || !held) retake();
+    continued = 1;
 }
 
 void set_default(int sig) {
@@ -162,18 +220,18 @@ void on_stop(int sig) {
     ::sigprocmask(SIG_UNBLOCK, &s, nullptr);
     ::raise(sig); // stopped here until continued
     install(sig, on_stop);
-    if (!held) retake();
-    continued = 1;
+    come_back(false);
     errno = saved_errno;
 }
 
 // A stop this program did not see coming (SIGSTOP, SIGTTIN, SIGTTOU) left
 // the terminal to the shell, which may have put its own settings back: the
-// modes are set again whatever the program last knew.
+// modes are set again whatever the program last knew. The continue that
+// wakes the wait in the background is the wait's own business.
 void on_continue(int) {
+    if (in_background) return;
     const int saved_errno = errno;
-    retake();
-    continued = 1;
+    come_back(true);
     errno = saved_errno;
 }
 

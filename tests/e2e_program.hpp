@@ -41,7 +41,9 @@ struct run_options {
     std::string term = "xterm-256color";
     std::optional<std::string> colorterm; // unset unless given
     answers answer = answers::emulator;
-    bool as_job = false;                // in its own process group under a shell-like leader (for stops)
+    bool as_job = false; // in its own process group under a shell-like leader (for stops)
+    pty_util::job_after_stop after_stop = pty_util::job_after_stop::wait;
+    int kill_signal = SIGTERM;
     std::vector<int> ignored_signals{}; // ignored from the start, as under nohup
     std::vector<std::string> args;      // after the program's name
     pty_util::environment extra_env;
@@ -63,6 +65,8 @@ public:
         po.cols = options_.cols;
         po.rows = options_.rows;
         po.as_job = options_.as_job;
+        po.after_stop = options_.after_stop;
+        po.kill_signal = options_.kill_signal;
         po.ignored = options_.ignored_signals;
         po.env = {{"TERM", options_.term},
                   {"COLORTERM", options_.colorterm},

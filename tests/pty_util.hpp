@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +38,19 @@ using clock = std::chrono::steady_clock;
 // without one removes it.
 using environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
+enum class job_after_stop : std::uint8_t {
+    wait, // leaves the job in the foreground and waits on
+    // Takes the terminal back, then sends the kill signal and SIGCONT while
+    // holding it, as a shell's `kill %1` of a stopped job.
+    kill,
+    // Takes the terminal back, continues the job in the background (`bg`)
+    // and after 300 ms gives it the terminal again with another SIGCONT (`fg`).
+    bg_then_fg,
+};
+
+// The leader's exit status when the job stopped again where it should not have.
+constexpr int job_stopped_again = 99;
+
 struct options {
     int cols = 80;
     int rows = 25;
@@ -45,6 +59,9 @@ struct options {
     // waits for it, as a shell runs a job: only then does a stop signal stop
     // it (the kernel drops SIGTSTP for an orphaned process group).
     bool as_job = false;
+    // What the leader does when the job stops, as a shell after Ctrl-Z.
+    job_after_stop after_stop = job_after_stop::wait;
+    int kill_signal = SIGTERM;  // for job_after_stop::kill
     std::vector<int> ignored{}; // signals the child starts with ignored, as under nohup
 };
 
@@ -77,8 +94,16 @@ inline void prepare_child(const environment& env) {
 inline int run_body(const std::function<int()>& body) noexcept { return body(); }
 
 // The session leader of a job: puts the body in the foreground in its own
-// group, waits for it and ends as it ended.
-[[noreturn]] inline void run_as_job(const std::function<int()>& body) {
+// group, waits for it and ends as it ended. After a stop it does what
+// `after_stop` says; a job that stops again then is killed, and the leader
+// ends with job_stopped_again.
+inline int wait_for_job(pid_t job, int flags) {
+    int status = 0;
+    while (::waitpid(job, &status, flags) < 0 && errno == EINTR) {}
+    return status;
+}
+
+[[noreturn]] inline void run_as_job(const std::function<int()>& body, const options& o) {
     const pid_t job = ::fork();
     if (job == 0) {
         ::setpgid(0, 0);
@@ -87,8 +112,27 @@ inline int run_body(const std::function<int()>& body) noexcept { return body(); 
     ::setpgid(job, job);
     ::signal(SIGTTOU, SIG_IGN);
     ::tcsetpgrp(STDIN_FILENO, job);
-    int status = 0;
-    while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {}
+    const bool shell = o.after_stop != job_after_stop::wait;
+    int status = wait_for_job(job, shell ? WUNTRACED : 0);
+    if (shell && WIFSTOPPED(status)) {
+        ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+        if (o.after_stop == job_after_stop::kill) ::kill(-job, o.kill_signal);
+        ::kill(-job, SIGCONT);
+        if (o.after_stop == job_after_stop::bg_then_fg) {
+            ::usleep(300'000);
+            if (::waitpid(job, &status, WUNTRACED | WNOHANG) == job && WIFSTOPPED(status)) {
+                ::kill(-job, SIGKILL);
+                ::_exit(job_stopped_again);
+            }
+            ::tcsetpgrp(STDIN_FILENO, job);
+            ::kill(-job, SIGCONT);
+        }
+        status = wait_for_job(job, WUNTRACED);
+        if (WIFSTOPPED(status)) {
+            ::kill(-job, SIGKILL);
+            ::_exit(job_stopped_again);
+        }
+    }
     if (WIFSIGNALED(status)) {
         ::signal(WTERMSIG(status), SIG_DFL);
         ::raise(WTERMSIG(status));
@@ -124,7 +168,7 @@ public:
                 if (fd > STDERR_FILENO) ::close(fd);
             prepare_child(o.env);
             for (const int sig : o.ignored) ::signal(sig, SIG_IGN);
-            if (o.as_job) run_as_job(body);
+            if (o.as_job) run_as_job(body, o);
             ::_exit(run_body(body));
         }
         ::close(err[1]);
