@@ -46,6 +46,13 @@ std::string emulator::differs(const picture& want, console::colour_depth depth) 
             VTermScreenCell got{};
             vterm_screen_get_cell(s, VTermPos{y, x}, &got);
             const char32_t shown = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
+            // A full block that does not blink is seen alike as its glyph in
+            // its colour or as a blank on that colour (which ours draws).
+            if (c.ch == 0xDB && c.attr < 0x80 && (shown == U' ' || shown == U'█')) {
+                if (!same_colour(shown == U' ' ? got.bg : got.fg, c.attr & 15, depth))
+                    return where(x + 1, y + 1, "another block colour");
+                continue;
+            }
             if (shown != cp857::glyph(c.ch)) return where(x + 1, y + 1, "another glyph");
             if (!same_colour(got.bg, c.attr >> 4 & 7, depth))
                 return where(x + 1, y + 1, "another background");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "terminal_probe.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -71,6 +72,40 @@ capabilities capabilities_for(std::string_view term, const emulator_names& names
     const bool xterm_itself =
         !names.xterm.empty() && starts_with(term, "xterm") && !multiplexed && !other_emulator;
     return {entry.found ? entry.bce : erases_in_colour(term), repeats(term, names), xterm_itself};
+}
+
+std::string terminal_questions(const terminal_description& d) {
+    std::string q;
+    if (d.depth != colour_depth::truecolor)
+        q = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
+            "\x1bP+q636f6c6f7273\x1b\\\x1bP+q524742\x1b\\"; // colors, RGB (hex)
+    return q + "\x1b[>c\x1b[>0q";
+}
+
+namespace {
+
+bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+colour_depth answered_depth(const terminal_answers& a) {
+    const std::string s = a.status.value_or("");
+    if (contains(s, "38:2::1:2:3") || contains(s, "38:2:1:2:3") || contains(s, "38;2;1;2;3") || a.rgb ||
+        a.colors.value_or(0) >= 1 << 24)
+        return colour_depth::truecolor;
+    if (contains(s, "38;5;") || contains(s, "38:5:") || a.colors.value_or(0) >= 256)
+        return colour_depth::palette256;
+    return colour_depth::ansi16;
+}
+
+} // namespace
+
+terminal_description refined(terminal_description d, const terminal_answers& a) {
+    d.depth = std::max(d.depth, answered_depth(a));
+    // DA2's types: mlterm 24, GNU screen 83, tmux 84.
+    constexpr int mlterm_type = 24, screen_type = 83, tmux_type = 84;
+    if (a.version) d.caps.double_width_lines = a.version->substr(0, 6) == "XTerm(";
+    else if (a.secondary == mlterm_type) d.caps.double_width_lines = true;
+    else if (a.secondary == screen_type || a.secondary == tmux_type) d.caps.double_width_lines = false;
+    return d;
 }
 
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,

@@ -43,6 +43,31 @@ struct emulator_names {
 capabilities capabilities_for(std::string_view term, const emulator_names& names,
                               const terminfo_entry& entry = {});
 
+// What the terminal said of itself in the question round; empty where it
+// did not answer.
+struct terminal_answers {
+    std::optional<std::string> status;  // DECRQSS of SGR: the colour it holds after ours
+    std::optional<int> colors;          // XTGETTCAP `colors`
+    bool rgb = false;                   // XTGETTCAP knows `RGB`
+    std::optional<int> secondary;       // DA2's first number: the terminal's type
+    std::optional<std::string> version; // XTVERSION's text
+};
+
+// The questions for a terminal so described: where it is not known to take
+// 24-bit colour, a 24-bit colour set and read back (DECRQSS) and XTGETTCAP
+// of `colors` and `RGB`; always DA2 and XTVERSION, for the double-width
+// lines. Each is one a terminal that does not know it ignores; the device
+// attributes after them end the round.
+std::string terminal_questions(const terminal_description& d);
+
+// The description after the answers: 24-bit colour where the terminal held
+// ours exactly or knows `RGB`, 256 colours where it held the nearest of
+// them or says `colors` 256; never less than before. Double-width lines
+// where the terminal names itself xterm (XTVERSION) or mlterm (DA2 24), and
+// not where it names itself anything else (tmux, GNU screen, ...); the
+// environment's word stands where it did not answer.
+terminal_description refined(terminal_description d, const terminal_answers& a);
+
 // All of it together, with the glyphs for the locale's character set.
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,
                               const terminfo_entry& entry, std::string_view codeset);

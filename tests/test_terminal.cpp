@@ -126,6 +126,120 @@ TEST(TerminalProbe, ColourDepthFromTheEntryThenTheEnvironment) {
         EXPECT_EQ(probe::depth_for(t.entry, t.colorterm, t.term), t.depth) << t.colorterm << " " << t.term;
 }
 
+// The terminal's answers raise what the entry and the environment said,
+// never lower it; the double-width lines follow the terminal's own name.
+TEST(TerminalProbe, TheTerminalsAnswersRefineTheDescription) {
+    using con::colour_depth;
+    const probe::emulator_names in_xterm{.xterm = "379"};
+    const con::terminfo_entry xterm8{true, 8, false, true};
+    const con::terminfo_entry xterm256{true, 256, false, true};
+    const con::terminfo_entry mlterm{true, 8, false, true};
+    const con::terminfo_entry st{true, 8, false, true};
+    struct row {
+        const char* term;
+        const char* colorterm;
+        probe::emulator_names names;
+        con::terminfo_entry entry;
+        probe::terminal_answers answers;
+        colour_depth depth;
+        bool erase, double_width;
+    };
+    const row table[] = {
+        // xterm 379 with TERM=xterm and xterm-256color: 24-bit colour held exactly
+        {"xterm",
+         "",
+         in_xterm,
+         xterm8,
+         {"0;38:2::1:2:3m", {}, false, 41, "XTerm(379)"},
+         colour_depth::truecolor,
+         true,
+         true},
+        {"xterm-256color",
+         "",
+         in_xterm,
+         xterm256,
+         {"0;38:2::1:2:3m", {}, false, 41, "XTerm(379)"},
+         colour_depth::truecolor,
+         true,
+         true},
+        // mlterm 3.9: the nearest of 256, and colors=256
+        {"mlterm", "", {}, mlterm, {"0;38;5;16m", 256, false, 24, {}}, colour_depth::palette256, true, true},
+        {"mlterm", "", {}, mlterm, {{}, 256, false, {}, {}}, colour_depth::palette256, true, false},
+        // rxvt-unicode and st answer only the device attributes: the entry stands
+        {"st-256color", "", {}, xterm256, {}, colour_depth::palette256, true, false},
+        {"st", "", {}, st, {}, colour_depth::ansi16, true, false},
+        // a terminal that knows RGB
+        {"xterm-256color", "", {}, xterm256, {{}, {}, true, {}, {}}, colour_depth::truecolor, true, false},
+        // answers never lower: 24-bit from the entry stays
+        {"xterm-direct",
+         "",
+         {},
+         {true, 0x1000000, false, true},
+         {"0;38;5;16m", 8, false, {}, {}},
+         colour_depth::truecolor,
+         true,
+         false},
+        // tmux inside xterm answers for itself: no double-width lines, whatever the environment
+        {"xterm-256color",
+         "",
+         in_xterm,
+         xterm256,
+         {{}, {}, false, 84, "tmux 3.3a"},
+         colour_depth::palette256,
+         true,
+         false},
+        {"xterm-256color",
+         "",
+         in_xterm,
+         xterm256,
+         {{}, {}, false, 84, {}},
+         colour_depth::palette256,
+         true,
+         false},
+        {"screen",
+         "",
+         {},
+         {true, 8, false, false},
+         {{}, {}, false, 83, {}},
+         colour_depth::ansi16,
+         false,
+         false},
+        // no answer at all: the environment's word
+        {"xterm", "", in_xterm, xterm8, {}, colour_depth::ansi16, true, true},
+        {"xterm-256color",
+         "truecolor",
+         {.vte_version = "7000", .xterm = "379"},
+         xterm256,
+         {{}, {}, false, 65, {}},
+         colour_depth::truecolor,
+         true,
+         false},
+    };
+    for (const row& t : table) {
+        const con::terminal_description d =
+            probe::refined(probe::describe(t.term, t.colorterm, t.names, t.entry, "UTF-8"), t.answers);
+        EXPECT_EQ(d.depth, t.depth) << t.term << " " << t.answers.status.value_or("-");
+        EXPECT_EQ(d.caps.erase_in_colour, t.erase) << t.term;
+        EXPECT_EQ(d.caps.double_width_lines, t.double_width)
+            << t.term << " " << t.answers.version.value_or("-");
+    }
+}
+
+// The colour questions only where 24-bit colour is not known already; the
+// terminal's name always.
+TEST(TerminalProbe, TheQuestionsForADescription) {
+    const std::string eight = probe::terminal_questions({con::colour_depth::ansi16});
+    const std::string direct = probe::terminal_questions({con::colour_depth::truecolor});
+    EXPECT_NE(eight.find("\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"), std::string::npos);
+    EXPECT_NE(eight.find("\x1bP+q636f6c6f7273\x1b\\"), std::string::npos); // colors
+    EXPECT_NE(eight.find("\x1bP+q524742\x1b\\"), std::string::npos);       // RGB
+    EXPECT_EQ(direct.find("\x1bP"), std::string::npos);
+    for (const std::string& q : {eight, direct}) {
+        EXPECT_NE(q.find("\x1b[>c"), std::string::npos);
+        EXPECT_NE(q.find("\x1b[>0q"), std::string::npos);
+    }
+}
+
 // The system's own entries, where it has them, read through libtinfo.
 TEST(TerminalProbe, TheSystemsTerminfoEntries) {
     const con::terminfo_entry direct = con::read_terminfo("xterm-direct");
