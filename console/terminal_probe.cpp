@@ -102,9 +102,10 @@ terminal_description refined(terminal_description d, const terminal_answers& a) 
     d.depth = std::max(d.depth, answered_depth(a));
     // DA2's types: mlterm 24, GNU screen 83, tmux 84.
     constexpr int mlterm_type = 24, screen_type = 83, tmux_type = 84;
+    const int type = a.secondary.value_or(-1);
     if (a.version) d.caps.double_width_lines = a.version->substr(0, 6) == "XTerm(";
-    else if (a.secondary == mlterm_type) d.caps.double_width_lines = true;
-    else if (a.secondary == screen_type || a.secondary == tmux_type) d.caps.double_width_lines = false;
+    else if (type == mlterm_type) d.caps.double_width_lines = true;
+    else if (type == screen_type || type == tmux_type) d.caps.double_width_lines = false;
     return d;
 }
 
