@@ -26,7 +26,9 @@ struct subject {
 };
 
 bool game_title_up(const program& p) { return pc_text(p.screen, 23, 10, 1, 40) == "T"; }
-bool drawing_up(const program& p) { return p.screen.at(79, 48).ch == U'█' && p.screen.at(1, 46).ch == U'Ç'; }
+bool drawing_up(const program& p) {
+    return seen_glyph(p.screen.at(79, 48)) == U'█' && p.screen.at(1, 46).ch == U'Ç';
+}
 
 const subject subjects[] = {
     {"reelmatik", reelmatik_binary, 25, false, game_title_up},
