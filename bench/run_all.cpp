@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // run_all [--quick] [--out FILE]: every figure in one run, printed as a
-// Markdown table and written to FILE (by default bench/results.md in the
-// source tree). --quick is the short form for CI: shorter waiting windows
+// Markdown table and written to FILE (by default results.md beside run_all
+// in the build tree: bench/results.md holds the published figures and is
+// only written on purpose, with --out). --quick is the short form for CI: shorter waiting windows
 // and fewer samples, the same tables.
 #include <cstdio>
 #include <cstring>
@@ -72,7 +73,13 @@ int main(int argc, char** argv) {
     r.live = std::move(live);
     const std::string text = bench::markdown(r);
     std::fputs(text.c_str(), stdout);
-    std::ofstream(o.out) << text;
+    std::ofstream file(o.out);
+    file << text;
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "could not write %s\n", o.out.c_str());
+        return 1;
+    }
     std::fprintf(stderr, "written to %s\n", o.out.c_str());
     return r.live.problems.empty() ? 0 : 1;
 }
