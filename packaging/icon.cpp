@@ -61,7 +61,8 @@ constexpr piece reelmatik_piece{12, 3, 24, 12, 8, 16};
 // The drawing screen's palette beside the canvas, with a red line and a blue
 // stamp of the big brush painted on it.
 void press(console::headless_host& h, std::uint64_t pass, int col, int row, bool drag = false) {
-    h.input_after_call(3, pass, drag ? console::term::sgr_move(col, row, 0) : console::term::sgr_press(0, col, row));
+    h.input_after_call(3, pass,
+                       drag ? console::term::sgr_move(col, row, 0) : console::term::sgr_press(0, col, row));
 }
 void release(console::headless_host& h, std::uint64_t pass, int col, int row) {
     h.input_after_call(3, pass, console::term::sgr_release(0, col, row));
@@ -102,8 +103,8 @@ struct box {
 };
 
 std::string rect(box b, int c, double opacity = 1) {
-    std::string s = "<rect x=\"" + num(b.x) + "\" y=\"" + num(b.y) + "\" width=\"" +
-                    num(b.w) + "\" height=\"" + num(b.h) + "\" fill=\"" + colour(c) + '"';
+    std::string s = "<rect x=\"" + num(b.x) + "\" y=\"" + num(b.y) + "\" width=\"" + num(b.w) +
+                    "\" height=\"" + num(b.h) + "\" fill=\"" + colour(c) + '"';
     if (opacity < 1) s += " fill-opacity=\"" + num(opacity) + '"';
     return s + "/>\n";
 }
@@ -172,8 +173,8 @@ std::string arm(box b, const arms& a, side s, int c) {
 std::string text_glyph(box b, char32_t g, int c) {
     std::array<char, 16> ref{};
     std::snprintf(ref.data(), ref.size(), "&#x%X;", static_cast<unsigned>(g));
-    return "<text x=\"" + num(b.x + b.w / 2) + "\" y=\"" + num(b.y + b.h * 0.8) +
-           "\" font-size=\"" + num(b.h * 0.9) + "\" fill=\"" + colour(c) + "\">" + ref.data() + "</text>\n";
+    return "<text x=\"" + num(b.x + b.w / 2) + "\" y=\"" + num(b.y + b.h * 0.8) + "\" font-size=\"" +
+           num(b.h * 0.9) + "\" fill=\"" + colour(c) + "\">" + ref.data() + "</text>\n";
 }
 
 // The glyph of one cell over its background.
@@ -199,15 +200,15 @@ std::string svg(const console::screen& s, piece p) {
     const int w = p.cols * p.cell_w, h = p.rows * p.cell_h;
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      num(w) + "\" height=\"" + num(h) + "\" viewBox=\"0 0 " +
-                      num(w) + ' ' + num(h) +
+                      num(w) + "\" height=\"" + num(h) + "\" viewBox=\"0 0 " + num(w) + ' ' + num(h) +
                       "\" shape-rendering=\"crispEdges\" font-family=\"DejaVu Sans Mono, monospace\" "
                       "text-anchor=\"middle\">\n";
     for (int pass = 0; pass < 2; ++pass)
         for (int row = 0; row < p.rows; ++row)
             for (int col = 0; col < p.cols; ++col) {
                 const console::cell c = s.at(p.x1 + col, p.y1 + row);
-                const box b{double(col * p.cell_w), double(row * p.cell_h), double(p.cell_w), double(p.cell_h)};
+                const box b{double(col * p.cell_w), double(row * p.cell_h), double(p.cell_w),
+                            double(p.cell_h)};
                 out += pass == 0 ? rect(b, (c.attr >> 4) & 7) : glyph(b, c);
             }
     return out + "</svg>\n";
@@ -221,8 +222,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: icon reelmatik|cizim FILE.svg\n");
         return 2;
     }
-    const std::string text = program == "reelmatik" ? svg(reelmatik_screen(), reelmatik_piece)
-                                                      : svg(cizim_screen(), cizim_piece);
+    const std::string text =
+        program == "reelmatik" ? svg(reelmatik_screen(), reelmatik_piece) : svg(cizim_screen(), cizim_piece);
     std::ofstream file(argv[2]);
     file << text;
     file.close();

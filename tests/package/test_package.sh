@@ -124,17 +124,22 @@ check_program_files reelmatik Game '&#x2665;'
 check_program_files cizim Graphics 'fill="#AA0000"'
 
 # --- the programs' hardening --------------------------------------------------------
+# readelf's whole answer is taken first: grep -q stopping early would fail the pipe.
 for program in reelmatik cizim; do
     bin=$root/usr/games/$program
     [[ -f $bin ]] || continue
-    readelf -h "$bin" | grep -q 'Type:.*DYN' || fail "$program is not a position-independent executable"
-    readelf -l "$bin" | grep -q GNU_RELRO || fail "$program has no read-only relocations (relro)"
-    readelf -d "$bin" | grep -q 'BIND_NOW\|Flags:.*NOW' || fail "$program is not bound at start-up (bindnow)"
-    readelf -S "$bin" | grep -q '\.comment' && fail "$program keeps its .comment section"
-    readelf -s --dyn-syms "$bin" | grep -q '__stack_chk_fail' || fail "$program has no stack protector"
-    readelf -s --dyn-syms "$bin" | grep -q '_chk@' || fail "$program calls no fortified function"
-    if [[ $(uname -m) == x86_64 ]]; then
-        readelf -n "$bin" | grep -q 'IBT, SHSTK' || fail "$program has no control-flow protection (IBT, SHSTK)"
+    [[ $(readelf -h "$bin") == *'Type:'*'DYN'* ]] || fail "$program is not a position-independent executable"
+    [[ $(readelf -l "$bin") == *GNU_RELRO* ]] || fail "$program has no read-only relocations (relro)"
+    [[ $(readelf -d "$bin") =~ BIND_NOW|Flags:.*NOW ]] || fail "$program is not bound at start-up (bindnow)"
+    [[ $(readelf -S "$bin") != *.comment* ]] || fail "$program keeps its .comment section"
+    symbols=$(readelf --dyn-syms -W "$bin")
+    [[ $symbols == *__stack_chk_fail* ]] || fail "$program has no stack protector"
+    [[ $symbols =~ __[a-z]+_chk@ ]] || fail "$program calls no fortified function"
+    # Debian 12's C start-up files carry no control-flow marking, so the linked
+    # program cannot show it; the program's own object must.
+    object=$build/CMakeFiles/$program.dir/$program/$program.cpp.o
+    if [[ $(uname -m) == x86_64 && -f $object ]]; then
+        [[ $(readelf -n "$object") == *'IBT, SHSTK'* ]] || fail "$program.cpp.o has no control-flow protection"
     fi
 done
 
