@@ -99,14 +99,14 @@ endif()
 include(CPack)
 
 # --- The package test ----------------------------------------------------------
-# It configures and builds a Release tree of its own (the package as shipped,
-# hardened, whatever this tree's build type), makes the package there and
-# checks it, lintian included.
+# It configures and builds a Release tree of its own with the default compiler
+# (the package as shipped, hardened, whatever this tree's build type and
+# compiler), makes the package there and checks it, lintian included.
 find_program(DPKG_DEB dpkg-deb)
 list(LENGTH REELMATIK_PROGRAMS program_count)
 if(REELMATIK_TESTS AND program_count EQUAL 2 AND DPKG_DEB AND CMAKE_CPACK_COMMAND)
   add_test(NAME package_install
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/test_package.sh ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND}
-                   ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/package-test ${CMAKE_CXX_COMPILER})
+                   ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/package-test)
   set_tests_properties(package_install PROPERTIES TIMEOUT 600)
 endif()

@@ -13,14 +13,16 @@
 # It installs nothing into the system: tools/fresh-debian.sh does the
 # dpkg -i / dpkg -r round trip inside a chroot made for it.
 #
-#   test_package.sh CMAKE CPACK SOURCE_DIR WORK_DIR CXX
+#   test_package.sh CMAKE CPACK SOURCE_DIR WORK_DIR
+#
+# The Release tree takes the system's default compiler, as the README's build
+# does, whatever compiler the calling tree has: the package is what users get.
 set -uo pipefail
 
 cmake=$1
 cpack=$2
 source_dir=$3
 work=$4
-cxx=$5
 mkdir -p "$work"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -42,8 +44,7 @@ done
 build=$work/build
 rm -rf "$build/package"
 {
-    "$cmake" -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELMATIK_TESTS=OFF \
-        -DCMAKE_CXX_COMPILER="$cxx" &&
+    "$cmake" -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELMATIK_TESTS=OFF &&
         "$cmake" --build "$build" -j "$(nproc)" &&
         (cd "$tmp" && "$cpack" --config "$build/CPackConfig.cmake")
 } >"$work/build.log" 2>&1 || {
