@@ -264,6 +264,7 @@ timed "README second command (tests)" in_chroot "$test_command" ||
 package_check() {
     # shellcheck disable=SC2016 # the chroot's shell expands them
     in_chroot '
+        set +e # every check below reports its own failure
         apt-get install -y --no-install-recommends man-db
         out=$(mktemp -d)
         cpack --config build/release/CPackConfig.cmake -B "$out"
@@ -278,17 +279,21 @@ package_check() {
             grep -q "^Exec=.*$p" /usr/share/applications/$p.desktop || { echo "FAIL: $p.desktop does not start $p"; ok=0; }
             page=$(MANPAGER=cat man -w 6 $p) || { echo "FAIL: man -w 6 $p"; ok=0; }
             echo "man 6 $p: $page"
-            text=$(MANPAGER=cat MANWIDTH=80 man 6 $p 2>&1) || { echo "FAIL: man 6 $p"; ok=0; }
-            echo "$text" | head -n 4
-            echo "$text" | grep -qi "GPL\|General Public License" || { echo "FAIL: man 6 $p has no licence"; ok=0; }
-            out2=$(/usr/games/$p </dev/null 2>&1); st=$?
+            # Wide, so that no line break falls inside the licence.
+            text=$(MANPAGER=cat MANWIDTH=400 man 6 $p 2>&1) || { echo "FAIL: man 6 $p"; ok=0; }
+            head -n 4 <<<"$text"
+            grep -q "General Public License" <<<"$text" || { echo "FAIL: man 6 $p has no licence"; ok=0; }
+            /usr/games/$p </dev/null >/dev/null 2>&1; st=$?
             [ $st -eq 2 ] || { echo "FAIL: /usr/games/$p without a terminal: status $st"; ok=0; }
         done
-        PATH=$PATH:/usr/games command -v reelmatik
         [ -f /usr/share/doc/reelmatik/copyright ] || { echo "FAIL: no copyright file"; ok=0; }
         [ -f /usr/share/doc/reelmatik/changelog.Debian.gz ] || { echo "FAIL: no changelog.Debian.gz"; ok=0; }
         dpkg -L reelmatik
         dpkg -r reelmatik
+        for p in reelmatik cizim; do
+            [ ! -e /usr/games/$p ] || { echo "FAIL: /usr/games/$p is still there after dpkg -r"; ok=0; }
+            ! man -w 6 $p >/dev/null 2>&1 || { echo "FAIL: man 6 $p still finds a page after dpkg -r"; ok=0; }
+        done
         dpkg -P reelmatik
         if dpkg -s reelmatik >/dev/null 2>&1; then echo "FAIL: dpkg still knows reelmatik"; ok=0; fi
         find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /root -o -path /tmp \
