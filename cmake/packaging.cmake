@@ -5,6 +5,11 @@
 # package made from exactly that tree, and the package test. `cmake
 # --install` with any prefix and the package install the same files.
 
+# The browser build has pages to serve, not programs to install.
+if(EMSCRIPTEN)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(REELMATIK_MAINTAINER "reelmatik developers <reelmatik@example.invalid>"
