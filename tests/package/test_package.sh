@@ -41,8 +41,10 @@ for tool in dpkg-deb lintian desktop-file-validate readelf gzip; do
 done
 
 # --- the Release tree and its package -------------------------------------------
+# A fresh tree each time: nothing cached from an earlier run (another compiler,
+# other options) can stand in for the package as the README builds it.
 build=$work/build
-rm -rf "$build/package"
+rm -rf "$build"
 {
     "$cmake" -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DREELMATIK_TESTS=OFF &&
         "$cmake" --build "$build" -j "$(nproc)" &&
