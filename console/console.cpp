@@ -83,24 +83,43 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     std::array<std::uint8_t, 4096> buf;
     const std::size_t n = out.read(buf, timeout_us, why);
     const std::int64_t now = out.now_us();
-    // The decoder's queue is small; it is emptied after every byte.
-    for (std::size_t i = 0; i < n; ++i) {
-        input.feed(buf[i]);
-        take_events();
+    const auto take_event = [this](const input_event& e) { take(e); };
+    if (n > 0) {
+        input.feed(std::span<const std::uint8_t>(buf.data(), n), take_event);
+        last_byte_us_ = now;
+    } else if (input.pending() && now - last_byte_us_ >= decoder::escape_timeout_us) {
+        input.timeout(take_event);
     }
-    if (n > 0) last_byte_us_ = now;
-    else if (input.pending() && now - last_byte_us_ >= decoder::escape_timeout_us) input.timeout();
-    take_events();
     return n;
 }
 
-void session::take_events() {
-    input_event e;
-    while (input.next(e)) {
-        if (e.type == input_event::kind::key) keys.push(e);
-        else if (e.type == input_event::kind::mouse)
-            mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
+void session::take(const input_event& e) {
+    switch (e.type) {
+    case input_event::kind::key: keys.push(e); break;
+    case input_event::kind::mouse:
+        mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
+        break;
+    case input_event::kind::reply: answers_.take(e); break;
     }
+}
+
+bool session::find_mouse() {
+    if (!mouse_found_) mouse_found_ = ask_mouse();
+    return *mouse_found_;
+}
+
+// The question goes out through the host and its answers come back with
+// the keys; what the user types meanwhile queues up as in any wait.
+bool session::ask_mouse() {
+    answers_ = {};
+    if (out.may_ask_mouse()) {
+        out.send(mouse_question);
+        const std::int64_t end = out.now_us() + mouse_answer_wait_us;
+        for (std::int64_t left = mouse_answer_wait_us; !answers_.attributes && left > 0;
+             left = end - out.now_us())
+            pump(left, wait_for::time);
+    }
+    return out.open_mouse(answers_);
 }
 
 // --- conio --------------------------------------------------------------------
@@ -187,7 +206,7 @@ registers int33(registers in) {
         // Asking the terminal about the mouse may wait for its answer: what
         // was drawn before is shown first, as before any wait.
         s.flush();
-        const bool present = s.out.open_mouse();
+        const bool present = s.find_mouse();
         if (!present) s.mouse_missing = true;
         return s.mouse.reset(present, s.model.cols(), s.model.rows());
     }

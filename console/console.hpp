@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 
 #include "cp857.hpp"
@@ -14,6 +15,7 @@
 #include "format.hpp"
 #include "host.hpp"
 #include "mouse.hpp"
+#include "questions.hpp"
 #include "screen.hpp"
 
 namespace console {
@@ -55,8 +57,11 @@ public:
     // it was last shown, and all of it when the host lost the picture.
     void flush();
     // Reads what the terminal has, waiting at most `timeout_us`, and turns
-    // it into queued keys and mouse reports. Returns the bytes read.
+    // it into queued keys, mouse reports and answers. Returns the bytes read.
     std::size_t pump(std::int64_t timeout_us, wait_for why);
+    // Whether a mouse can be reported: the terminal is asked once, and the
+    // input is read on while it answers.
+    bool find_mouse();
 
     // The model and the driver at the last mouse position read.
     struct mouse_seen {
@@ -68,7 +73,8 @@ public:
     mouse_seen idle_mouse;
 
 private:
-    void take_events();
+    void take(const input_event& e);
+    bool ask_mouse();
 
     // What was last shown, so that a flush with no change costs nothing.
     struct shown_state {
@@ -80,6 +86,8 @@ private:
     };
     shown_state shown_;
     std::int64_t last_byte_us_ = 0;
+    mouse_answers answers_;
+    std::optional<bool> mouse_found_;
 };
 
 session& active();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Terminal input to PC keys and mouse reports: a byte-at-a-time state
-// machine over plain characters, UTF-8, control sequences and the strings a
-// terminal may answer with. Whatever it does not know it reads to the end and
-// drops, so a reply or an odd key never leaks into the game as stray keys.
+// Terminal input to PC keys, mouse reports and answers: a byte-at-a-time
+// state machine over plain characters, UTF-8, control sequences and the
+// strings a terminal may answer with. Whatever it does not know it reads to
+// the end and drops, so a reply or an odd key never leaks into the game as
+// stray keys.
 #include "decoder.hpp"
 
 #include <algorithm>
@@ -18,6 +19,8 @@ constexpr std::uint8_t bel = 0x07;
 
 // Parameters saturate here; no real key, mode or coordinate comes near it.
 constexpr int number_limit = 999'999;
+// The count of parameters saturates here; only the first few are kept.
+constexpr std::size_t max_params = 255;
 
 // One key a terminal sends as a sequence: the bytes between its Esc and its
 // final byte leaving out the parameters ("[" CSI, "O" SS3, "[[" the linux
@@ -94,7 +97,19 @@ bool is_control(std::uint8_t byte) { return byte < 0x20 || byte > 0x7E; }
 
 } // namespace
 
-void decoder::feed(std::uint8_t byte) {
+void decoder::feed(std::uint8_t byte, event_sink out) {
+    out_ = &out;
+    step(byte);
+    out_ = nullptr;
+}
+
+void decoder::feed(std::span<const std::uint8_t> bytes, event_sink out) {
+    out_ = &out;
+    for (const std::uint8_t b : bytes) step(b);
+    out_ = nullptr;
+}
+
+void decoder::step(std::uint8_t byte) {
     switch (phase_) {
     case phase::ground: ground(byte); break;
     case phase::escape: escape(byte); break;
@@ -107,20 +122,14 @@ void decoder::feed(std::uint8_t byte) {
     }
 }
 
-void decoder::timeout() {
+void decoder::timeout(event_sink out) {
+    out_ = &out;
     if (phase_ == phase::escape) key(27);
     phase_ = phase::ground;
+    out_ = nullptr;
 }
 
 bool decoder::pending() const { return phase_ != phase::ground; }
-
-bool decoder::next(input_event& out) {
-    if (count_ == 0) return false;
-    out = out_[head_];
-    head_ = (head_ + 1) % out_.size();
-    --count_;
-    return true;
-}
 
 // The PC's codes are the control bytes themselves (Enter 13, Tab 9, Ctrl-A
 // 1, ...) except Backspace, which terminals send as DEL. NUL is no key.
@@ -141,7 +150,7 @@ void decoder::escape(std::uint8_t byte) {
     if (byte == '[' || byte == 'O') {
         begin_sequence(byte);
     } else if (string_introducers.find(static_cast<char>(byte)) != std::string_view::npos) {
-        phase_ = phase::string;
+        begin_string(byte);
     } else {
         key(27);
         ground(byte);
@@ -181,11 +190,10 @@ void decoder::parameter(std::uint8_t byte) {
     } else if (byte == ':' || byte >= '<' || intermediate_ != 0) {
         malformed_ = true; // sub-parameters, a late marker, a parameter after an intermediate
     } else if (byte == ';') {
-        if (param_count_ == 0) param_count_ = 1;
-        if (param_count_ == params_.size()) malformed_ = true;
-        else ++param_count_;
+        param_count_ = std::min(std::max<std::size_t>(param_count_, 1) + 1, max_params);
     } else {
         if (param_count_ == 0) param_count_ = 1;
+        if (param_count_ > params_.size()) return; // counted, not kept
         int& p = params_[param_count_ - 1];
         p = std::min(p * 10 + (byte - '0'), number_limit);
     }
@@ -203,8 +211,10 @@ void decoder::finish(std::uint8_t final) {
         phase_ = phase::linux_key;
     } else if (marker_ == '<') {
         sgr_mouse(final);
+    } else if ((marker_ == '?' || marker_ == '>') && final == 'c') {
+        attributes(final);
     } else if (marker_ == '?') {
-        reply(final);
+        mode_reply(final);
     } else if (intro_ == 'O' && bare && keypad != std::string_view::npos) {
         key(keypad_keys[keypad], 0);
     } else if (marker_ == 0 && intermediate_ == 0 && param_count_ <= 2) {
@@ -234,14 +244,26 @@ void decoder::sgr_mouse(std::uint8_t final) {
     mouse(params_[0], params_[1], params_[2], final == 'm');
 }
 
+// The device attributes: CSI ? numbers c (primary), CSI > numbers c
+// (secondary).
+void decoder::attributes(std::uint8_t final) {
+    if (intro_ != '[' || intermediate_ != 0 || final != 'c') return;
+    input_event e;
+    e.type = input_event::kind::reply;
+    e.reply = marker_ == '?' ? answer::primary_attributes : answer::secondary_attributes;
+    e.numbers = std::span<const int>(params_.data(), std::min(param_count_, params_.size()));
+    (*out_)(e);
+}
+
 // DECRQM's answer, CSI ? mode ; value $ y.
-void decoder::reply(std::uint8_t final) {
+void decoder::mode_reply(std::uint8_t final) {
     if (intro_ != '[' || intermediate_ != '$' || final != 'y' || param_count_ != 2) return;
     input_event e;
     e.type = input_event::kind::reply;
+    e.reply = answer::mode;
     e.mode = params_[0];
     e.value = params_[1];
-    push(e);
+    (*out_)(e);
 }
 
 void decoder::linux_key(std::uint8_t byte) {
@@ -281,20 +303,50 @@ void decoder::mouse(int code, int col, int row, bool released) {
     e.col = std::clamp(col, 1, max_coordinate);
     e.row = std::clamp(row, 1, max_coordinate);
     e.buttons = held_;
-    push(e);
+    (*out_)(e);
+}
+
+void decoder::begin_string(std::uint8_t intro) {
+    phase_ = phase::string;
+    string_intro_ = intro;
+    text_len_ = 0;
+    text_overflow_ = false;
 }
 
 // OSC, DCS, APC, PM and SOS run to BEL or to ST (Esc backslash).
 void decoder::string(std::uint8_t byte) {
-    if (byte == bel) phase_ = phase::ground;
-    else if (byte == esc) phase_ = phase::string_escape;
+    if (byte == bel) {
+        finish_string();
+    } else if (byte == esc) {
+        phase_ = phase::string_escape;
+    } else if (string_intro_ == 'P') {
+        if (text_len_ < text_.size()) text_[text_len_++] = static_cast<char>(byte);
+        else text_overflow_ = true;
+    }
 }
 
 // An Esc inside a string not followed by the backslash ends the string and
 // starts a sequence of its own.
 void decoder::string_escape(std::uint8_t byte) {
-    if (byte == '\\') phase_ = phase::ground;
+    if (byte == '\\') finish_string();
     else escape(byte);
+}
+
+// The DCS answers: "> |" and the terminal's name and version; a digit,
+// then "$ r" and a setting (DECRQSS) or "+ r" and capabilities (XTGETTCAP),
+// the digit 1 where the terminal knew what it was asked. Any other string,
+// or one longer than kept, is dropped.
+void decoder::finish_string() {
+    phase_ = phase::ground;
+    if (string_intro_ != 'P' || text_overflow_) return;
+    const std::string_view t(text_.data(), text_len_);
+    if (t.starts_with(">|")) {
+        reply(answer::version, 0, t.substr(2));
+    } else if (t.size() >= 3 && (t[0] == '0' || t[0] == '1') && t[2] == 'r') {
+        const int value = t[0] - '0';
+        if (t[1] == '$') reply(answer::status_string, value, t.substr(3));
+        else if (t[1] == '+') reply(answer::capability, value, t.substr(3));
+    }
 }
 
 // A byte that cannot lead (a stray continuation, C0, C1, F5 to FF) is
@@ -334,16 +386,16 @@ void decoder::key(int code, std::uint8_t scan) {
     e.type = input_event::kind::key;
     e.code = static_cast<std::uint8_t>(code);
     e.scan = scan;
-    push(e);
+    (*out_)(e);
 }
 
-// A full queue drops the new event, as the PC's keyboard buffer drops a key
-// typed into it when full. The held buttons were already taken in, so the
-// next mouse event still tells the truth.
-void decoder::push(const input_event& e) {
-    if (count_ == out_.size()) return;
-    out_[(head_ + count_) % out_.size()] = e;
-    ++count_;
+void decoder::reply(answer what, int value, std::string_view text) {
+    input_event e;
+    e.type = input_event::kind::reply;
+    e.reply = what;
+    e.value = value;
+    e.text = text;
+    (*out_)(e);
 }
 
 } // namespace console

@@ -1,15 +1,29 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Terminal input to PC keys and mouse reports. Bytes come in one at a time,
-// and so does the news that no byte came for a while; nothing inside reads a
-// clock or a file.
+// Everything the terminal sends, in one place: keys to PC key codes, mouse
+// reports, and the answers to the programs' questions. Bytes come in, and so
+// does the news that no byte came for a while; nothing inside reads a clock
+// or a file, and each event goes out at once to the caller's sink.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace console {
+
+// The answers to the questions a program may ask the terminal.
+enum class answer : std::uint8_t {
+    mode,                 // DECRQM: CSI ? mode ; value $ y
+    primary_attributes,   // DA1: CSI ? numbers c
+    secondary_attributes, // DA2: CSI > numbers c
+    version,              // XTVERSION: DCS > | text ST
+    status_string,        // DECRQSS: DCS value $ r text ST (value 1: valid, 0: not)
+    capability,           // XTGETTCAP: DCS value + r text ST (value 1: known, 0: not)
+};
 
 struct input_event {
     enum class kind : std::uint8_t { key, mouse, reply };
@@ -23,22 +37,46 @@ struct input_event {
     int col = 1;
     int row = 1;
     std::uint16_t buttons = 0;
-    // reply: a DECRQM answer, "CSI ? mode ; value $ y".
+    // reply: which answer; DECRQM's mode and value, the value that leads a
+    // DCS answer; the numbers of the device attributes (the first few) and
+    // the text of a DCS answer, both good only while the event is handled.
+    answer reply = answer::mode;
     int mode = 0;
     int value = 0;
+    std::span<const int> numbers{};
+    std::string_view text{};
+};
+
+// Where the decoder's events go: any callable taking an event, referred to
+// and never copied or kept, so that decoding allocates nothing.
+class event_sink {
+public:
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, event_sink> &&
+             std::is_invocable_v<F&, const input_event&>)
+        event_sink(F&& f) // NOLINT(bugprone-forwarding-reference-overload): never a copy
+        : target_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* t, const input_event& e) { (*static_cast<std::remove_reference_t<F>*>(t))(e); }) {}
+    void operator()(const input_event& e) const { call_(target_, e); }
+
+private:
+    void* target_;
+    void (*call_)(void*, const input_event&);
 };
 
 class decoder {
 public:
     static constexpr int max_coordinate = 4096;
     static constexpr long escape_timeout_us = 25'000; // a lone Esc, told from a sequence
+    static constexpr std::size_t max_text = 512;      // a longer DCS answer is dropped
 
-    void feed(std::uint8_t byte);
+    // Each event is handed to `out` as soon as its last byte is read.
+    void feed(std::uint8_t byte, event_sink out);
+    void feed(std::span<const std::uint8_t> bytes, event_sink out);
     // No byte came for escape_timeout_us: a lone Esc becomes key 27, any
     // other unfinished sequence is dropped.
-    void timeout();
-    bool pending() const;        // a sequence is unfinished and waits for more bytes
-    bool next(input_event& out); // takes the oldest decoded event
+    void timeout(event_sink out);
+    bool pending() const; // a sequence is unfinished and waits for more bytes
 
 private:
     // What the bytes so far have started.
@@ -53,6 +91,7 @@ private:
         utf8
     };
 
+    void step(std::uint8_t byte);
     void ground(std::uint8_t byte);
     void escape(std::uint8_t byte);
     void begin_sequence(std::uint8_t intro);
@@ -61,22 +100,26 @@ private:
     void finish(std::uint8_t final);
     void find_key(std::string_view lead, std::uint8_t final);
     void sgr_mouse(std::uint8_t final);
-    void reply(std::uint8_t final);
+    void attributes(std::uint8_t final);
+    void mode_reply(std::uint8_t final);
     void linux_key(std::uint8_t byte);
     void legacy_mouse(std::uint8_t byte);
     void mouse(int code, int col, int row, bool released);
+    void begin_string(std::uint8_t intro);
     void string(std::uint8_t byte);
     void string_escape(std::uint8_t byte);
+    void finish_string();
     void utf8_start(std::uint8_t byte);
     void utf8(std::uint8_t byte);
     void key(int code, std::uint8_t scan = 0);
-    void push(const input_event& e);
+    void reply(answer what, int value, std::string_view text = {});
 
     phase phase_ = phase::ground;
+    const event_sink* out_ = nullptr; // where the events of this feed go
 
     // The control sequence being read. Numbers are kept as they come, with
-    // saturation, so no length of input grows anything: a sequence with more
-    // parameters than fit is read to its final byte and dropped.
+    // saturation, so no length of input grows anything: parameters past the
+    // first few are counted, not kept.
     std::uint8_t intro_ = '[';      // after the Esc: '[' (CSI) or 'O' (SS3)
     std::uint8_t marker_ = 0;       // a private marker: '<', '=', '>' or '?'
     std::uint8_t intermediate_ = 0; // one byte from 0x20 to 0x2F
@@ -87,15 +130,18 @@ private:
     std::array<std::uint8_t, 3> legacy_{}; // Cb Cx Cy of a legacy mouse report
     std::size_t legacy_len_ = 0;
 
+    // The string being read (OSC, DCS, APC, PM, SOS); only a DCS's text is
+    // kept, up to max_text bytes.
+    std::uint8_t string_intro_ = 0;
+    std::array<char, max_text> text_{};
+    std::size_t text_len_ = 0;
+    bool text_overflow_ = false;
+
     int utf8_need_ = 0; // continuation bytes still to come
     char32_t utf8_cp_ = 0;
     std::uint8_t utf8_low_ = 0x80; // the range the next continuation byte must fall in
     std::uint8_t utf8_high_ = 0xBF;
 
-    // Decoded events waiting for next(); when full, new ones are dropped.
-    std::array<input_event, 64> out_{};
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
     std::uint16_t held_ = 0; // the mouse buttons the terminal last said were held
 };
 

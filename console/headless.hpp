@@ -27,7 +27,8 @@ struct script_end {};
 class headless_host final : public host {
 public:
     struct options {
-        bool mouse = true;                             // what service 0 finds
+        bool mouse = true;                             // what service 0 finds without an answer
+        bool ask_mouse = false;                        // the mouse question is asked (and scripted)
         std::int64_t wall_start = 1'000'000'000;       // `time` at virtual 0
         colour_depth depth = colour_depth::palette256; // for the byte counts
         term_size size{80, 50};
@@ -80,7 +81,8 @@ public:
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override;
     std::int64_t now_us() override { return now_us_; }
     std::int64_t wall_seconds() override;
-    bool open_mouse() override { return opts_.mouse; }
+    bool may_ask_mouse() override { return opts_.ask_mouse; }
+    bool open_mouse(const mouse_answers& a) override { return mouse_present(a, opts_.mouse); }
     void note(const wait_record& w) override;
 
 private:

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "questions.hpp"
 #include "screen.hpp"
 
 namespace console {
@@ -66,8 +67,14 @@ public:
     virtual std::int64_t now_us() = 0;
     // The date and time as seconds, for the program's `time`.
     virtual std::int64_t wall_seconds() = 0;
-    // Whether a mouse can be reported; when it can, reporting is switched on.
-    virtual bool open_mouse() = 0;
+    // Whether the terminal is worth asking about the mouse (the session then
+    // sends mouse_question and collects the answers); a terminal that would
+    // print the question is not asked.
+    virtual bool may_ask_mouse() = 0;
+    // Whether a mouse can be reported, from what the terminal answered (all
+    // empty when it was not asked); when it can, reporting is switched on.
+    // Called once.
+    virtual bool open_mouse(const mouse_answers& a) = 0;
     virtual void note(const wait_record&) {}
 };
 

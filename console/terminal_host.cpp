@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "terminal_host.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -32,8 +29,6 @@ constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1
 // How long a look at the terminal that found nothing stands for the next
 // zero-wait looks.
 constexpr std::int64_t look_again_us = 200;
-// How long the host waits for the terminal to answer about the mouse.
-constexpr std::int64_t answer_wait_us = 100'000;
 // The last part of a long wait, short enough for the kernel to keep it exact.
 constexpr std::int64_t final_wait_us = 1'000;
 
@@ -108,12 +103,6 @@ bool terminal_host::picture_lost() {
 }
 
 std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
-    if (!early_.empty()) {
-        const std::size_t n = std::min(buf.size(), early_.size());
-        std::memcpy(buf.data(), early_.data(), n);
-        early_.erase(0, n);
-        return n;
-    }
     // The mouse driver looks at the terminal at every call, thousands of
     // times in one pass of a polling loop; between two of those looks that
     // found nothing, the terminal is asked again only after a short while.
@@ -159,34 +148,14 @@ std::int64_t terminal_host::now_us() {
 
 std::int64_t terminal_host::wall_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-// Asks the terminal whether it knows mouse tracking, and waits briefly for
-// the answer; what the user types meanwhile is kept for the program.
-bool terminal_host::open_mouse() {
-    if (mouse_ >= 0) return mouse_ == 1;
-    bool present = false;
-    if (probe::may_ask(term_)) {
-        write_all(probe::question);
-        probe::answers a;
-        std::string got;
-        const std::int64_t end = now_us() + answer_wait_us;
-        for (std::int64_t left = answer_wait_us; !a.attributes && left > 0; left = end - now_us()) {
-            std::array<char, 256> chunk;
-            pollfd p{in_, POLLIN, 0};
-            const timespec ts{0, static_cast<long>(left) * 1000};
-            if (::ppoll(&p, 1, &ts, &terminal_signals::wait_mask()) <= 0 || (p.revents & POLLIN) == 0)
-                continue;
-            const ssize_t n = ::read(in_, chunk.data(), chunk.size());
-            if (n > 0) got.append(chunk.data(), static_cast<std::size_t>(n));
-            const probe::answers found = probe::take_answers(got);
-            if (found.mode_1000) a.mode_1000 = found.mode_1000;
-            a.attributes = a.attributes || found.attributes;
-        }
-        early_ += got;
-        present = probe::mouse_present(term_, a);
-        // A terminal of a type not known for the mouse may have shown part of
-        // the question: the picture is drawn over it whole.
-        if (!probe::reports_mouse(term_)) lost_ = true;
-    }
+bool terminal_host::may_ask_mouse() { return probe::may_ask(term_); }
+
+bool terminal_host::open_mouse(const mouse_answers& a) {
+    const bool asked = probe::may_ask(term_);
+    const bool present = asked && probe::mouse_present(term_, a);
+    // A terminal of a type not known for the mouse may have shown part of
+    // the question: the picture is drawn over it whole.
+    if (asked && !probe::reports_mouse(term_)) lost_ = true;
     mouse_ = present ? 1 : 0;
     keep_restore();
     if (present) write_all(mouse_on);

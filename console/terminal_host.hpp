@@ -35,7 +35,8 @@ public:
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override;
     std::int64_t now_us() override;
     std::int64_t wall_seconds() override;
-    bool open_mouse() override;
+    bool may_ask_mouse() override;
+    bool open_mouse(const mouse_answers& a) override;
 
     // The terminal as it was found: modes off, colours reset, cursor shown,
     // the prompt below the picture, the settings back. Once; later calls do
@@ -56,7 +57,6 @@ private:
     renderer render_;
     term_size size_;
     std::string out_buf_;
-    std::string early_; // typed while the host waited for the terminal's answers
     bool lost_ = false; // the picture on the terminal is lost, for picture_lost
     int mouse_ = -1;    // -1: not asked yet
     bool given_back_ = false;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string>
 
 namespace console::probe {
@@ -40,18 +39,6 @@ bool repeats(std::string_view term, const emulator_names& n) {
                      n.vte_version.find_first_not_of("0123456789") == std::string_view::npos &&
                      std::stoi(std::string(n.vte_version)) >= 5200;
     return starts_with(term, "foot") || vte || !n.kitty.empty() || !n.alacritty.empty() || !n.wezterm.empty();
-}
-
-// The next answer "ESC [ ? params final" at or after `from`, as (start, end);
-// end is 0 when there is none complete.
-std::pair<std::size_t, std::size_t> next_answer(const std::string& b, std::size_t from) {
-    for (std::size_t at = b.find("\x1b[?", from); at != std::string::npos; at = b.find("\x1b[?", at + 1)) {
-        std::size_t j = at + 3;
-        while (j < b.size() && (std::isdigit(static_cast<unsigned char>(b[j])) || b[j] == ';')) ++j;
-        if (j < b.size() && b[j] == 'c') return {at, j + 1};
-        if (j + 1 < b.size() && b[j] == '$' && b[j + 1] == 'y') return {at, j + 2};
-    }
-    return {0, 0};
 }
 
 } // namespace
@@ -123,30 +110,8 @@ bool reports_mouse(std::string_view term) {
     return false;
 }
 
-answers take_answers(std::string& bytes) {
-    answers a;
-    std::size_t from = 0;
-    for (;;) {
-        const auto [at, end] = next_answer(bytes, from);
-        if (end == 0) return a;
-        const std::string_view body(bytes.data() + at + 3, end - at - 3);
-        if (body.back() == 'c') {
-            a.attributes = true;
-        } else if (starts_with(body, "1000;") && body.size() == 8 &&
-                   std::isdigit(static_cast<unsigned char>(body[5]))) {
-            a.mode_1000 = body[5] - '0';
-        } else {
-            from = end; // another answer: left for the decoder
-            continue;
-        }
-        bytes.erase(at, end - at);
-        from = at;
-    }
-}
-
-bool mouse_present(std::string_view term, const answers& a) {
-    if (a.mode_1000) return *a.mode_1000 >= 1 && *a.mode_1000 <= 3;
-    return reports_mouse(term);
+bool mouse_present(std::string_view term, const mouse_answers& a) {
+    return console::mouse_present(a, reports_mouse(term));
 }
 
 } // namespace console::probe

@@ -5,10 +5,10 @@
 // hold them to tables.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "questions.hpp"
 #include "terminal_description.hpp"
 #include "terminal_terminfo.hpp"
 
@@ -78,20 +78,7 @@ bool may_ask(std::string_view term);
 // Whether a terminal of this type reports the mouse when it does not say.
 bool reports_mouse(std::string_view term);
 
-// The questions: DECRQM for mode 1000 (normal mouse tracking), then the
-// primary device attributes, which every terminal answers, so that its
-// answer ends the wait for the first.
-inline constexpr std::string_view question = "\x1b[?1000$p\x1b[c";
-
-// Takes the answers out of the bytes the terminal sent while the host waited
-// (keys typed meanwhile stay in `bytes`, in order).
-struct answers {
-    std::optional<int> mode_1000; // DECRQM's Ps: 0 unknown mode, 1-4 known
-    bool attributes = false;      // the device attributes came: nothing more will
-};
-answers take_answers(std::string& bytes);
-
 // Presence from the DECRQM answer where there is one, else from the type.
-bool mouse_present(std::string_view term, const answers& a);
+bool mouse_present(std::string_view term, const mouse_answers& a);
 
 } // namespace console::probe

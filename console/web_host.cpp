@@ -63,7 +63,9 @@ public:
 
     std::int64_t now_us() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
     std::int64_t wall_seconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
-    bool open_mouse() override { return true; } // pointer events: mouse, pen and touch
+    // Pointer events: mouse, pen and touch; nothing to ask.
+    bool may_ask_mouse() override { return false; }
+    bool open_mouse(const mouse_answers& /*a*/) override { return true; }
 
     const frame& shown() const { return shown_; }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the input decoder and aborts on any event that is
-// not a PC key, a mouse report on the screen or a mode reply. A lone 0xFF
+// not a PC key, a mouse report on the screen or a bounded reply. A lone 0xFF
 // stands for a pause (no byte for escape_timeout_us); 0xFF 0xFF is the byte.
 #include <algorithm>
 #include <array>
@@ -24,7 +24,8 @@ bool valid(const input_event& e) {
     case input_event::kind::key:
         return e.code != 0 ? e.scan == 0 : std::find(scans.begin(), scans.end(), e.scan) != scans.end();
     case input_event::kind::mouse: return on_screen(e.col) && on_screen(e.row) && e.buttons <= 7;
-    case input_event::kind::reply: return e.mode >= 0 && e.value >= 0;
+    case input_event::kind::reply:
+        return e.mode >= 0 && e.value >= 0 && e.numbers.size() <= 4 && e.text.size() <= decoder::max_text;
     }
     return false;
 }
@@ -33,17 +34,17 @@ bool valid(const input_event& e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     decoder d;
-    input_event e;
+    const auto check = [](const input_event& e) {
+        if (!valid(e)) std::abort();
+    };
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0xFF && (i + 1 == size || data[i + 1] != 0xFF)) {
-            d.timeout();
+            d.timeout(check);
             if (d.pending()) std::abort();
         } else {
             i += data[i] == 0xFF ? 1 : 0;
-            d.feed(data[i]);
+            d.feed(data[i], check);
         }
-        while (d.next(e))
-            if (!valid(e)) std::abort();
     }
     return 0;
 }

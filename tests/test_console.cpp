@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.hpp"
@@ -205,6 +206,60 @@ TEST(Console, TheKeyQueueIsBoundedAndDropsWhatDoesNotFit) {
     EXPECT_EQ(q.size(), con::key_queue::capacity - 1);
     q.push(a);
     EXPECT_EQ(q.size(), con::key_queue::capacity);
+}
+
+// The mouse question goes out through the host and its answers come back
+// through the session's one input path: keys typed around them queue up,
+// the device attributes end the wait, and without them it ends at 100 ms.
+namespace {
+struct asked_mouse {
+    bool present = false;
+    std::int64_t answered_ms = -1;
+    std::string keys;
+};
+asked_mouse* asked = nullptr;
+void reset_mouse_twice_then_read_keys() {
+    asked->present = con::int33({.ax = 0}).ax == 0xFFFF;
+    asked->answered_ms = con::active().out.now_us() / 1000;
+    con::int33({.ax = 0}); // asked once only
+    while (con::kbhit() != 0) asked->keys += static_cast<char>(con::getch());
+}
+} // namespace
+
+TEST(Console, TheMouseQuestionIsAnsweredThroughTheSessionInput) {
+    struct row {
+        const char* answer; // at 5 ms; nullptr: never answered
+        bool by_type;       // what the host finds without a DECRQM answer
+        bool present;
+        std::int64_t answered_ms;
+        std::string_view keys;
+    };
+    const row table[] = {
+        {"\x1b[?1000;2$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false, true, 5, ""},
+        {"a\x1b[?1000;1$yb\x1b[?6cc", false, true, 5, "abc"},
+        {"\x1b[?1000;0$y", true, false, 100, ""},
+        {"\x1b[?62;22c", true, true, 5, ""},
+        {"\x1b[?62;22c", false, false, 5, ""},
+        {"\x1b[?2004;2$y\x1b[?1000;4$y", true, false, 100, ""},
+        {"\x1b[Ax", true, true, 100, std::string_view("\0Hx", 3)},
+        {nullptr, true, true, 100, ""},
+        {nullptr, false, false, 100, ""},
+    };
+    for (const row& t : table) {
+        SCOPED_TRACE(t.answer != nullptr ? t.answer : "no answer");
+        con::headless_host::options o;
+        o.ask_mouse = true;
+        o.mouse = t.by_type;
+        con::headless_host h(o);
+        if (t.answer != nullptr) h.input_at(5, t.answer);
+        asked_mouse got;
+        asked = &got;
+        con::run(h, reset_mouse_twice_then_read_keys);
+        EXPECT_EQ(h.sent(), con::mouse_question);
+        EXPECT_EQ(got.present, t.present);
+        EXPECT_EQ(got.answered_ms, t.answered_ms);
+        EXPECT_EQ(got.keys, t.keys);
+    }
 }
 
 TEST(Console, MouseServicesAreCountedAndAbsenceIsRemembered) {

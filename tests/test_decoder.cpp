@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal input decoder: byte sequences to PC keys, mouse reports and
-// mode replies, whole and split at every byte, and its behaviour on input
-// no terminal should send.
+// the terminal's answers, whole and split at every byte, and its behaviour
+// on input no terminal should send.
 #include "console/decoder.hpp"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,18 @@ std::string describe(const input_event& e) {
     case input_event::kind::mouse:
         return "mouse " + std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
                std::to_string(e.buttons);
-    case input_event::kind::reply: return "reply " + std::to_string(e.mode) + "=" + std::to_string(e.value);
+    case input_event::kind::reply: break;
+    }
+    std::string numbers;
+    for (const int n : e.numbers) numbers += (numbers.empty() ? "" : ";") + std::to_string(n);
+    switch (e.reply) {
+    case console::answer::mode: return "reply " + std::to_string(e.mode) + "=" + std::to_string(e.value);
+    case console::answer::primary_attributes: return "da1 " + numbers;
+    case console::answer::secondary_attributes: return "da2 " + numbers;
+    case console::answer::version: return "version " + std::string(e.text);
+    case console::answer::status_string:
+        return "status " + std::to_string(e.value) + " " + std::string(e.text);
+    case console::answer::capability: return "cap " + std::to_string(e.value) + " " + std::string(e.text);
     }
     return "?";
 }
@@ -58,15 +69,17 @@ std::string reply(int mode, int value) {
     return "reply " + std::to_string(mode) + "=" + std::to_string(value);
 }
 
-void drain(decoder& d, events& out) {
-    input_event e;
-    while (d.next(e)) out.push_back(describe(e));
-}
+// The decoder's sink for the tests: every event as its word.
+struct collect {
+    events& out;
+    void operator()(const input_event& e) const { out.push_back(describe(e)); }
+};
 
 void feed(decoder& d, std::string_view bytes, events& out) {
-    for (const char c : bytes) d.feed(static_cast<std::uint8_t>(c));
-    drain(d, out);
+    for (const char c : bytes) d.feed(static_cast<std::uint8_t>(c), collect{out});
 }
+
+void pause(decoder& d, events& out) { d.timeout(collect{out}); }
 
 events decode(std::string_view bytes) {
     decoder d;
@@ -97,15 +110,20 @@ void check_every_split(const decode_case& c) {
     }
     decoder d;
     events out;
-    d.timeout();
+    pause(d, out);
     for (const char ch : c.bytes) feed(d, std::string_view(&ch, 1), out);
-    d.timeout();
-    drain(d, out);
+    pause(d, out);
     EXPECT_EQ(out, c.expected) << "one byte at a time";
+    // All at once, as one read brings them.
+    decoder whole;
+    events at_once;
+    whole.feed(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
+               collect{at_once});
+    EXPECT_EQ(at_once, c.expected) << "in one span";
 }
 
 // Everything any input may produce: a key code the PC gives, a mouse report
-// on the screen, a reply with the numbers it carried.
+// on the screen, a reply with the numbers it carried and a bounded text.
 bool valid(const input_event& e) {
     constexpr auto scans = std::to_array<int>(
         {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134});
@@ -116,7 +134,8 @@ bool valid(const input_event& e) {
     case input_event::kind::mouse:
         return e.col >= 1 && e.col <= decoder::max_coordinate && e.row >= 1 &&
                e.row <= decoder::max_coordinate && e.buttons <= 7;
-    case input_event::kind::reply: return e.mode >= 0 && e.value >= 0;
+    case input_event::kind::reply:
+        return e.mode >= 0 && e.value >= 0 && e.numbers.size() <= 4 && e.text.size() <= decoder::max_text;
     }
     return false;
 }
@@ -179,15 +198,16 @@ TEST(Decoder, TurkishKeyboardGivesCp857) {
 }
 
 // Every sequence the key table does not know is read to its end and
-// dropped; the 'z' after it shows the decoder is back in step.
+// dropped, or is an answer; the 'z' after it shows the decoder is back in
+// step.
 TEST(Decoder, UnknownSequencesAreSwallowedWhole) {
     const std::vector<decode_case> cases = {
         {"focus in and out", "\033[I\033[Oz", {key('z')}},
         {"bracketed paste markers", "\033[200~hi\033[201~z", {key('h'), key('i'), key('z')}},
         {"cursor position report", "\033[12;40Rz", {key('z')}},
         {"modified F3 reads as a position report", "\033[1;5Rz", {key('z')}},
-        {"primary device attributes", "\033[?64;1;2;6;22cz", {key('z')}},
-        {"secondary device attributes", "\033[>41;360;0cz", {key('z')}},
+        {"primary device attributes", "\033[?64;1;2;6;22cz", {"da1 64;1;2;6", key('z')}},
+        {"secondary device attributes", "\033[>41;360;0cz", {"da2 41;360;0", key('z')}},
         {"unknown CSI keys", "\033[99~\033[E\033[2A\033[~z", {key('z')}},
         {"unknown SS3", "\033Oa\033OZz", {key('z')}},
         {"keypad in application mode",
@@ -196,7 +216,7 @@ TEST(Decoder, UnknownSequencesAreSwallowedWhole) {
         {"private mode set", "\033[?25hz", {key('z')}},
         {"OSC ended by BEL", "\033]11;rgb:0000/0000/0000\az", {key('z')}},
         {"OSC ended by ST", "\033]11;rgb:ffff/ffff/ffff\033\\z", {key('z')}},
-        {"DCS", "\033P1$r0;1m\033\\z", {key('z')}},
+        {"DCS", "\033P1$r0;1m\033\\z", {"status 1 0;1m", key('z')}},
         {"APC", "\033_Gi=31;OK\033\\z", {key('z')}},
         {"PM and SOS", "\033^x\a\033Xy\az", {key('z')}},
         {"Esc inside a string starts a sequence", "\033]0;title\033[Az", {ext(72), key('z')}},
@@ -302,12 +322,52 @@ TEST(Decoder, ModeRepliesNeverBecomeKeys) {
 
 TEST(Decoder, HugeModeNumberSaturates) {
     decoder d;
-    for (const char c : "\033[?99999999999999999999;2$y"sv) d.feed(static_cast<std::uint8_t>(c));
-    input_event e;
-    ASSERT_TRUE(d.next(e));
-    EXPECT_EQ(e.type, input_event::kind::reply);
-    EXPECT_GT(e.mode, 65535); // stays large: never wraps to a small or negative mode
-    EXPECT_EQ(e.value, 2);
+    int mode = 0;
+    std::size_t seen = 0;
+    for (const char c : "\033[?99999999999999999999;2$y"sv)
+        d.feed(static_cast<std::uint8_t>(c), [&](const input_event& e) {
+            ++seen;
+            EXPECT_EQ(e.type, input_event::kind::reply);
+            mode = e.mode;
+        });
+    EXPECT_EQ(seen, 1U);
+    EXPECT_GT(mode, 65535); // stays large: never wraps to a small or negative mode
+}
+
+// The device attributes, whatever the count of their numbers (the first
+// four are kept), and the DCS answers with their text.
+TEST(Decoder, AnswersOfEveryKindAreReplies) {
+    const std::string long_text(decoder::max_text - 3, 'a');
+    const std::string longest = "\033P1+r" + long_text + "\033\\";
+    const std::vector<decode_case> cases = {
+        {"DA1 of xterm", "\033[?64;1;2;6;9;15;16;17;18;21;22;28c", {"da1 64;1;2;6"}},
+        {"DA1 of the Linux console", "\033[?6c", {"da1 6"}},
+        {"DA1 then a key", "\033[?62;22cz", {"da1 62;22", key('z')}},
+        {"DA2", "\033[>41;379;0c", {"da2 41;379;0"}},
+        {"XTVERSION, ST", "\033P>|XTerm(379)\033\\", {"version XTerm(379)"}},
+        {"XTVERSION, BEL", "\033P>|tmux 3.3a\a", {"version tmux 3.3a"}},
+        {"DECRQSS valid", "\033P1$r0;1m\033\\", {"status 1 0;1m"}},
+        {"DECRQSS not valid", "\033P0$r\033\\", {"status 0 "}},
+        {"XTGETTCAP known", "\033P1+r524742=38\033\\", {"cap 1 524742=38"}},
+        {"XTGETTCAP unknown", "\033P0+r5463\033\\", {"cap 0 5463"}},
+        {"longest kept", longest, {"cap 1 " + long_text}},
+        {"answer then key", "\033P>|foot(1.16)\033\\\033[A", {"version foot(1.16)", ext(72)}},
+        {"unknown DCS", "\033Pq#0;2;0;0;0~-\033\\z", {key('z')}},
+        {"DCS with another digit", "\033P2$rx\033\\z", {key('z')}},
+        {"OSC is no answer", "\033]11;rgb:0000/0000/0000\033\\z", {key('z')}},
+        {"DA with an intermediate", "\033[?6$cz", {key('z')}},
+        {"DA3 is left out", "\033[=0c z", {key(' '), key('z')}},
+    };
+    for (const decode_case& c : cases) check_every_split(c);
+}
+
+// A DCS longer than is kept is read to its end, dropped, and nothing leaks.
+TEST(Decoder, OverlongDcsIsDropped) {
+    const std::string text(decoder::max_text + 1, 'b');
+    EXPECT_EQ(decode("\033P1+r" + text + "\033\\z"), (events{key('z')}));
+    EXPECT_EQ(decode("\033P>|" + std::string(100000, 'v') + "\033\\z"), (events{key('z')}));
+    // The next answer is read whole again.
+    EXPECT_EQ(decode("\033P>|" + text + "\033\\\033P>|x\033\\"), (events{"version x"}));
 }
 
 // --- bad input -----------------------------------------------------------
@@ -384,23 +444,20 @@ TEST(Decoder, LoneEscWaitsForThePause) {
     feed(d, "\033", out);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(d.pending());
-    d.timeout();
-    drain(d, out);
+    pause(d, out);
     EXPECT_EQ(out, (events{key(27)}));
     EXPECT_FALSE(d.pending());
 
     out.clear();
     feed(d, "\033", out);
-    d.timeout();
+    pause(d, out);
     feed(d, "[A\033", out);
-    d.timeout();
-    drain(d, out);
+    pause(d, out);
     EXPECT_EQ(out, (events{key(27), key('['), key('A'), key(27)}));
 
     out.clear();
     feed(d, "\033\033", out);
-    d.timeout();
-    drain(d, out);
+    pause(d, out);
     EXPECT_EQ(out, (events{key(27), key(27)}));
 }
 
@@ -425,7 +482,8 @@ TEST(Decoder, PauseDropsAnUnfinishedSequence) {
         feed(d, cases[i].first, out);
         EXPECT_TRUE(out.empty());
         EXPECT_TRUE(d.pending());
-        d.timeout();
+        pause(d, out);
+        EXPECT_TRUE(out.empty());
         EXPECT_FALSE(d.pending());
         feed(d, cases[i].second, out);
         EXPECT_EQ(out, expected[i]);
@@ -452,40 +510,36 @@ TEST(Decoder, OverlongSequencesAreReadToTheirEnd) {
 
     const std::size_t before = allocations;
     decoder d;
+    int zs = 0, others = 0;
+    const auto count = [&](const input_event& e) {
+        ++(e.type == input_event::kind::key && e.code == 'z' ? zs : others);
+    };
     for (const std::string* s : {&many_params, &long_number, &long_osc})
-        for (const char c : *s) d.feed(static_cast<std::uint8_t>(c));
+        for (const char c : *s) d.feed(static_cast<std::uint8_t>(c), count);
     EXPECT_EQ(allocations, before);
-
-    events out;
-    drain(d, out);
-    EXPECT_EQ(out, (events{key('z'), key('z'), key('z')}));
+    EXPECT_EQ(zs, 3);
+    EXPECT_EQ(others, 0);
     EXPECT_EQ(decode(long_sgr), (events{mouse(4096, 5, 1), key('z')}));
 }
 
-TEST(Decoder, FullQueueDropsTheNewest) {
+// Nothing queues inside: every event of a long paste reaches the sink, in
+// order (the key queue behind it is what drops, as the PC's buffer does).
+TEST(Decoder, EveryEventOfALongPasteReachesTheSink) {
     std::string typed;
     for (int i = 0; i < 300; ++i) typed += static_cast<char>('!' + i % 90);
-    decoder d;
-    for (const char c : typed) d.feed(static_cast<std::uint8_t>(c));
-    events out;
-    drain(d, out);
-    ASSERT_GE(out.size(), 16u);
-    ASSERT_LT(out.size(), typed.size());
-    for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], key(typed[i])) << i;
-
-    // Drained, it takes keys again.
-    out.clear();
-    feed(d, "\033[A", out);
-    EXPECT_EQ(out, (events{ext(72)}));
+    typed += "\033[A";
+    const events out = decode(typed);
+    ASSERT_EQ(out.size(), 301U);
+    for (std::size_t i = 0; i < 300; ++i) EXPECT_EQ(out[i], key(typed[i])) << i;
+    EXPECT_EQ(out.back(), ext(72));
 }
 
-TEST(Decoder, HeldButtonsFollowReportsThatDidNotFit) {
+TEST(Decoder, HeldButtonsFollowEveryReport) {
     decoder d;
-    for (int i = 0; i < 300; ++i) d.feed('x');
-    for (const char c : "\033[<0;1;1M"sv) d.feed(static_cast<std::uint8_t>(c)); // dropped: queue full
     events out;
-    drain(d, out);
-    feed(d, "\033[<64;3;3M", out);
+    for (int i = 0; i < 300; ++i) feed(d, "x", out);
+    feed(d, "\033[<0;1;1M", out);
+    feed(d, "\033[<64;3;3M", out); // the wheel changes nothing held
     EXPECT_EQ(out.back(), mouse(3, 3, 1));
 }
 
@@ -493,9 +547,9 @@ TEST(Decoder, HeldButtonsFollowReportsThatDidNotFit) {
 // pause now and then: nothing crashes, every event is a PC key, a mouse
 // report on the screen or a reply, and the decoder allocates nothing.
 TEST(Decoder, RandomPasteGivesOnlyValidEvents) {
-    constexpr std::array<std::string_view, 16> pieces = {
-        "\033", "\033[", "\033O", "\033[<", "\033[?", "\033]",    "\033[M", ";",
-        "~",    "$y",    "M",     "m",      "\xC3",   "\xE2\x82", "\a",     "\033\\"};
+    constexpr std::array<std::string_view, 22> pieces = {
+        "\033", "\033[", "\033O",    "\033[<", "\033[?", "\033]", "\033[M", ";",   "~",  "$y", "M",
+        "m",    "\xC3",  "\xE2\x82", "\a",     "\033\\", "\033P", ">|",     "1+r", "$r", "c",  "\033[>"};
     std::mt19937 rng(857);
     std::string paste;
     while (paste.size() < (1u << 20)) {
@@ -508,14 +562,15 @@ TEST(Decoder, RandomPasteGivesOnlyValidEvents) {
     const std::size_t before = allocations;
     decoder d;
     std::size_t bad = 0, seen = 0;
-    input_event e;
+    const auto check = [&](const input_event& e) {
+        ++seen;
+        bad += valid(e) ? 0 : 1;
+    };
     for (std::size_t i = 0; i < paste.size(); ++i) {
-        d.feed(static_cast<std::uint8_t>(paste[i]));
-        if (i % 997 == 0) d.timeout();
-        for (; d.next(e); ++seen) bad += valid(e) ? 0 : 1;
+        d.feed(static_cast<std::uint8_t>(paste[i]), check);
+        if (i % 997 == 0) d.timeout(check);
     }
-    d.timeout();
-    for (; d.next(e); ++seen) bad += valid(e) ? 0 : 1;
+    d.timeout(check);
     EXPECT_EQ(allocations, before);
     EXPECT_EQ(bad, 0u);
     EXPECT_GT(seen, 1000u);

@@ -289,31 +289,6 @@ TEST(TerminalProbe, CapabilitiesFromTheTypeAndTheEmulatorsNames) {
     }
 }
 
-TEST(TerminalProbe, AnswersAreTakenOutAndKeysStay) {
-    struct row {
-        const char* bytes;
-        int mode; // -1: no DECRQM answer
-        bool attributes;
-        const char* left;
-    };
-    const row table[] = {
-        {"\x1b[?1000;2$y\x1b[?64;1;2c", 2, true, ""},
-        {"a\x1b[?1000;1$yb\x1b[?6cc", 1, true, "abc"},
-        {"\x1b[?1000;0$y", 0, false, ""},
-        {"\x1b[?62;22c", -1, true, ""},
-        {"\x1b[?1000;2$", -1, false, "\x1b[?1000;2$"}, // cut short: the rest comes to the decoder
-        {"\x1b[?2004;2$y\x1b[?1000;4$y", 4, false, "\x1b[?2004;2$y"},
-        {"\x1b[A", -1, false, "\x1b[A"},
-    };
-    for (const row& t : table) {
-        std::string b = t.bytes;
-        const probe::answers a = probe::take_answers(b);
-        EXPECT_EQ(a.mode_1000.value_or(-1), t.mode) << t.bytes;
-        EXPECT_EQ(a.attributes, t.attributes) << t.bytes;
-        EXPECT_EQ(b, t.left);
-    }
-}
-
 TEST(TerminalProbe, MousePresence) {
     struct row {
         const char* term;
@@ -328,7 +303,7 @@ TEST(TerminalProbe, MousePresence) {
         {"xterm", 4, false},         {"mystery", 2, true},         {"mystery", 3, true},
     };
     for (const row& t : table) {
-        probe::answers a;
+        con::mouse_answers a;
         if (t.mode >= 0) a.mode_1000 = t.mode;
         EXPECT_EQ(probe::mouse_present(t.term, a), t.present) << t.term << " " << t.mode;
     }
@@ -393,14 +368,14 @@ TEST(TerminalHost, TheMouseQuestionItsAnswerAndTheKeysTypedMeanwhile) {
         auto c = pty_util::start([] { return run(ask_for_mouse); }, {80, 50, {{"TERM", t.term}}});
         ASSERT_TRUE(c->started());
         if (t.asked) {
-            ASSERT_TRUE(c->wait_for(probe::question));
+            ASSERT_TRUE(c->wait_for(con::mouse_question));
             c->type(std::string("k") + (t.answer ? t.answer : ""));
         }
         ASSERT_TRUE(c->wait_for(t.present ? "fare var" : "fare yok"));
         const int status = c->wait_exit();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), t.present ? 0 : 1);
-        EXPECT_EQ(c->out.find(probe::question) != std::string::npos, t.asked);
+        EXPECT_EQ(c->out.find(con::mouse_question) != std::string::npos, t.asked);
         EXPECT_TRUE(same_settings(c->settings(), c->before));
         EXPECT_TRUE(ends_with(c->out, restored(50, c->before))) << tail(c->out);
         if (t.present) {
