@@ -250,7 +250,7 @@ void decoder::attributes(std::uint8_t final) {
     if (intro_ != '[' || intermediate_ != 0 || final != 'c') return;
     input_event e;
     e.type = input_event::kind::reply;
-    e.reply = marker_ == '?' ? answer::primary_attributes : answer::secondary_attributes;
+    e.reply = marker_ == '?' ? reply_kind::primary_attributes : reply_kind::secondary_attributes;
     e.numbers = std::span<const int>(params_.data(), std::min(param_count_, params_.size()));
     (*out_)(e);
 }
@@ -260,7 +260,7 @@ void decoder::mode_reply(std::uint8_t final) {
     if (intro_ != '[' || intermediate_ != '$' || final != 'y' || param_count_ != 2) return;
     input_event e;
     e.type = input_event::kind::reply;
-    e.reply = answer::mode;
+    e.reply = reply_kind::mode;
     e.mode = params_[0];
     e.value = params_[1];
     (*out_)(e);
@@ -341,11 +341,11 @@ void decoder::finish_string() {
     if (string_intro_ != 'P' || text_overflow_) return;
     const std::string_view t(text_.data(), text_len_);
     if (t.starts_with(">|")) {
-        reply(answer::version, 0, t.substr(2));
+        reply(reply_kind::version, 0, t.substr(2));
     } else if (t.size() >= 3 && (t[0] == '0' || t[0] == '1') && t[2] == 'r') {
         const int value = t[0] - '0';
-        if (t[1] == '$') reply(answer::status_string, value, t.substr(3));
-        else if (t[1] == '+') reply(answer::capability, value, t.substr(3));
+        if (t[1] == '$') reply(reply_kind::status_string, value, t.substr(3));
+        else if (t[1] == '+') reply(reply_kind::capability, value, t.substr(3));
     }
 }
 
@@ -389,7 +389,7 @@ void decoder::key(int code, std::uint8_t scan) {
     (*out_)(e);
 }
 
-void decoder::reply(answer what, int value, std::string_view text) {
+void decoder::reply(reply_kind what, int value, std::string_view text) {
     input_event e;
     e.type = input_event::kind::reply;
     e.reply = what;

@@ -16,7 +16,7 @@
 namespace console {
 
 // The answers to the questions a program may ask the terminal.
-enum class answer : std::uint8_t {
+enum class reply_kind : std::uint8_t {
     mode,                 // DECRQM: CSI ? mode ; value $ y
     primary_attributes,   // DA1: CSI ? numbers c
     secondary_attributes, // DA2: CSI > numbers c
@@ -40,7 +40,7 @@ struct input_event {
     // reply: which answer; DECRQM's mode and value, the value that leads a
     // DCS answer; the numbers of the device attributes (the first few) and
     // the text of a DCS answer, both good only while the event is handled.
-    answer reply = answer::mode;
+    reply_kind reply = reply_kind::mode;
     int mode = 0;
     int value = 0;
     std::span<const int> numbers{};
@@ -112,7 +112,7 @@ private:
     void utf8_start(std::uint8_t byte);
     void utf8(std::uint8_t byte);
     void key(int code, std::uint8_t scan = 0);
-    void reply(answer what, int value, std::string_view text = {});
+    void reply(reply_kind what, int value, std::string_view text = {});
 
     phase phase_ = phase::ground;
     const event_sink* out_ = nullptr; // where the events of this feed go

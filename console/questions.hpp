@@ -25,8 +25,8 @@ struct mouse_answers {
 
     void take(const input_event& e) {
         if (e.type != input_event::kind::reply) return;
-        if (e.reply == answer::mode && e.mode == 1000) mode_1000 = e.value;
-        if (e.reply == answer::primary_attributes) attributes = true;
+        if (e.reply == reply_kind::mode && e.mode == 1000) mode_1000 = e.value;
+        if (e.reply == reply_kind::primary_attributes) attributes = true;
     }
 };
 

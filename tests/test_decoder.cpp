@@ -47,13 +47,13 @@ std::string describe(const input_event& e) {
     std::string numbers;
     for (const int n : e.numbers) numbers += (numbers.empty() ? "" : ";") + std::to_string(n);
     switch (e.reply) {
-    case console::answer::mode: return "reply " + std::to_string(e.mode) + "=" + std::to_string(e.value);
-    case console::answer::primary_attributes: return "da1 " + numbers;
-    case console::answer::secondary_attributes: return "da2 " + numbers;
-    case console::answer::version: return "version " + std::string(e.text);
-    case console::answer::status_string:
+    case console::reply_kind::mode: return "reply " + std::to_string(e.mode) + "=" + std::to_string(e.value);
+    case console::reply_kind::primary_attributes: return "da1 " + numbers;
+    case console::reply_kind::secondary_attributes: return "da2 " + numbers;
+    case console::reply_kind::version: return "version " + std::string(e.text);
+    case console::reply_kind::status_string:
         return "status " + std::to_string(e.value) + " " + std::string(e.text);
-    case console::answer::capability: return "cap " + std::to_string(e.value) + " " + std::string(e.text);
+    case console::reply_kind::capability: return "cap " + std::to_string(e.value) + " " + std::string(e.text);
     }
     return "?";
 }
