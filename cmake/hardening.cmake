@@ -18,6 +18,8 @@ if(CMAKE_BUILD_TYPE IN_LIST REELMATIK_HARDENED_BUILD_TYPES AND NOT REELMATIK_SAN
   set(REELMATIK_HARDENED ON)
   # -U first: a toolchain that already defines another level must not warn of a redefinition.
   add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+  # -Werror=format-security is refused alone (it needs -Wformat, which -Wall gives the build).
+  set(CMAKE_REQUIRED_FLAGS -Wformat)
   foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat
                -Werror=format-security)
     string(MAKE_C_IDENTIFIER "REELMATIK_HAS${flag}" known)
@@ -26,6 +28,7 @@ if(CMAKE_BUILD_TYPE IN_LIST REELMATIK_HARDENED_BUILD_TYPES AND NOT REELMATIK_SAN
       add_compile_options(${flag})
     endif()
   endforeach()
+  unset(CMAKE_REQUIRED_FLAGS)
   foreach(flag -Wl,-z,relro -Wl,-z,now)
     string(MAKE_C_IDENTIFIER "REELMATIK_LINKS${flag}" known)
     check_linker_flag(CXX ${flag} ${known})
