@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 
 namespace console {
 
@@ -40,7 +41,7 @@ std::uint8_t key_queue::pop() {
 
 // --- session ------------------------------------------------------------------
 
-session::session(host& h) : out(h) {
+session::session(host& h, std::int64_t look_again) : out(h), look_again_(look_again) {
     assert(current == nullptr);
     current = this;
 }
@@ -79,10 +80,19 @@ void session::flush() {
 }
 
 std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
+    // The mouse driver looks at the terminal at every call, thousands of
+    // times in one pass of a polling loop; between two of those looks that
+    // found nothing, the terminal is asked again only after a short while.
+    if (timeout_us == 0) {
+        const std::int64_t now = out.now_us();
+        if (now - last_empty_look_us_ < look_again_) return 0;
+        last_empty_look_us_ = now;
+    }
     if (input.pending()) timeout_us = std::min<std::int64_t>(timeout_us, decoder::escape_timeout_us);
     std::array<std::uint8_t, 4096> buf;
     const std::size_t n = out.read(buf, timeout_us, why);
     const std::int64_t now = out.now_us();
+    if (n > 0) last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2;
     const auto take_event = [this](const input_event& e) { take(e); };
     if (n > 0) {
         input.feed(std::span<const std::uint8_t>(buf.data(), n), take_event);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <type_traits>
 
@@ -40,7 +41,10 @@ private:
 // below act on it.
 class session {
 public:
-    explicit session(host& h);
+    // Between two zero-wait looks at the terminal that found nothing, the
+    // terminal is asked again only after `look_again_us` on the host's clock.
+    static constexpr std::int64_t look_again_us = 200;
+    explicit session(host& h, std::int64_t look_again = look_again_us);
     ~session();
     session(const session&) = delete;
     session& operator=(const session&) = delete;
@@ -86,6 +90,8 @@ private:
     };
     shown_state shown_;
     std::int64_t last_byte_us_ = 0;
+    std::int64_t look_again_;
+    std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
     mouse_answers answers_;
     std::optional<bool> mouse_found_;
 };

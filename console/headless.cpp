@@ -118,7 +118,7 @@ void headless_host::note(const wait_record& w) {
 }
 
 bool run(headless_host& h, void (*program)(), const std::function<void(session&)>& look) {
-    session s(h);
+    session s(h, h.settings().look_again_us);
     bool finished = true;
     try {
         program();

@@ -35,6 +35,10 @@ public:
         bool keep_frames = false;                        // keep a copy of every frame shown
         std::int64_t time_limit_ms = 24LL * 3600 * 1000; // a runaway program ends here
         capabilities caps{};                             // of the terminal the counts are for
+        // The session's pause between zero-wait looks that found nothing. The
+        // virtual clock stands still through a pass of a polling loop, so by
+        // default every look reads, as if each pass took longer than the pause.
+        std::int64_t look_again_us = 0;
     };
     headless_host();
     explicit headless_host(options o);
@@ -56,6 +60,7 @@ public:
 
     // --- what happened ---
     std::int64_t now_ms() const { return now_us_ / 1000; }
+    const options& settings() const { return opts_; }
     const std::vector<wait_record>& waits() const { return waits_; } // delays and getch
     std::vector<int> delays() const;                                 // the values of the delays, in order
     std::uint64_t mouse_calls(int service) const;

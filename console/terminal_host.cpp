@@ -26,9 +26,6 @@ namespace {
 // terminal takes the best of these it knows and ignores the rest.
 constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
-// How long a look at the terminal that found nothing stands for the next
-// zero-wait looks.
-constexpr std::int64_t look_again_us = 200;
 // The last part of a long wait, short enough for the kernel to keep it exact.
 constexpr std::int64_t final_wait_us = 1'000;
 
@@ -103,17 +100,8 @@ bool terminal_host::picture_lost() {
 }
 
 std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
-    // The mouse driver looks at the terminal at every call, thousands of
-    // times in one pass of a polling loop; between two of those looks that
-    // found nothing, the terminal is asked again only after a short while.
-    if (timeout_us == 0) {
-        const std::int64_t now = now_us();
-        if (now - last_empty_look_us_ < look_again_us) return 0;
-        last_empty_look_us_ = now;
-    }
     // Only a delay needs its end on time; a wait for input ends when it comes.
     if (!wait_readable(timeout_us, why == wait_for::time)) return 0;
-    last_empty_look_us_ = 0;
     const ssize_t n = ::read(in_, buf.data(), buf.size());
     if (n > 0) return static_cast<std::size_t>(n);
     if ((n < 0 && errno == EIO) || (n == 0 && hung_up(in_))) terminal_signals::hang_up();

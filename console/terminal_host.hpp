@@ -49,7 +49,6 @@ private:
     void keep_restore();
     bool wait_readable(std::int64_t timeout_us, bool on_time = true);
 
-    std::int64_t last_empty_look_us_ = 0;
     int in_;
     int out_;
     std::string term_;

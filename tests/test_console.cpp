@@ -262,6 +262,35 @@ TEST(Console, TheMouseQuestionIsAnsweredThroughTheSessionInput) {
     }
 }
 
+// Zero-wait looks that find nothing stand for the next ones for a while, so
+// a polling loop does not ask the terminal thousands of times a pass. The
+// session keeps that pause on any host's clock; on the headless host's, which
+// stands still through a pass, the pause is off unless a test sets it.
+namespace {
+std::vector<std::uint16_t>* polled = nullptr;
+void poll_left_button_three_times() {
+    con::int33({.ax = 0});
+    for (int i = 0; i < 3; ++i) polled->push_back(con::int33({.ax = 5, .bx = 0}).ax);
+}
+} // namespace
+
+TEST(Console, ZeroWaitLooksPauseAfterOneFoundNothing) {
+    for (const std::int64_t pause : {std::int64_t{0}, con::session::look_again_us}) {
+        SCOPED_TRACE(pause);
+        con::headless_host::options o;
+        o.look_again_us = pause;
+        con::headless_host h(o);
+        h.input_after_call(5, 2, con::term::sgr_press(0, 10, 10));
+        std::vector<std::uint16_t> got;
+        polled = &got;
+        con::run(h, poll_left_button_three_times);
+        // The first look found nothing at virtual 0; the press, there from
+        // the second call on, is read at once, or not within the pause.
+        EXPECT_EQ(got,
+                  (pause == 0 ? std::vector<std::uint16_t>{0, 1, 1} : std::vector<std::uint16_t>{0, 0, 0}));
+    }
+}
+
 TEST(Console, MouseServicesAreCountedAndAbsenceIsRemembered) {
     con::headless_host::options o;
     o.mouse = false;
