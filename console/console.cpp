@@ -26,17 +26,9 @@ constexpr std::int64_t getch_wait_us = 1'000'000;
 
 void key_queue::push(const input_event& key) {
     const std::size_t need = key.code == 0 ? 2 : 1;
-    if (count_ + need > capacity) return;
-    codes_[(head_ + count_++) % capacity] = key.code;
-    if (need == 2) codes_[(head_ + count_++) % capacity] = key.scan;
-}
-
-std::uint8_t key_queue::pop() {
-    assert(count_ > 0);
-    const std::uint8_t c = codes_[head_];
-    head_ = (head_ + 1) % capacity;
-    --count_;
-    return c;
+    if (codes_.room() < need) return;
+    codes_.push(key.code);
+    if (need == 2) codes_.push(key.scan);
 }
 
 // --- session ------------------------------------------------------------------

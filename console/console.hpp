@@ -17,6 +17,7 @@
 #include "host.hpp"
 #include "mouse.hpp"
 #include "questions.hpp"
+#include "ring.hpp"
 #include "screen.hpp"
 
 namespace console {
@@ -26,15 +27,13 @@ namespace console {
 class key_queue {
 public:
     static constexpr std::size_t capacity = 64; // codes
-    bool empty() const { return count_ == 0; }
-    std::size_t size() const { return count_; }
+    bool empty() const { return codes_.empty(); }
+    std::size_t size() const { return codes_.size(); }
     void push(const input_event& key);
-    std::uint8_t pop();
+    std::uint8_t pop() { return codes_.pop(); }
 
 private:
-    std::array<std::uint8_t, capacity> codes_{};
-    std::size_t head_ = 0;
-    std::size_t count_ = 0;
+    ring<std::uint8_t, capacity> codes_;
 };
 
 // The running console. One exists while a program runs; the free functions

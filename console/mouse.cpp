@@ -33,7 +33,7 @@ registers mouse_driver::reset(bool present, int cols, int rows) {
     last_press_ = {};
     unshown_ = 0;
     showing_ = 0;
-    held_count_ = 0;
+    held_.clear();
     if (!present) return {};
     return {.ax = installed, .bx = button_count};
 }
@@ -59,22 +59,19 @@ registers mouse_driver::call(registers in) {
 void mouse_driver::report(int col, int row, std::uint16_t buttons) {
     if (!present_) return;
     buttons &= button_mask;
-    if (held_count_ > 0 || releases_unseen(buttons)) hold({col, row, buttons});
+    if (!held_.empty() || releases_unseen(buttons)) hold({col, row, buttons});
     else take({col, row, buttons});
 }
 
 // Moves behind a held report change only its position: only a change of the
 // buttons takes a place. Full, the oldest goes in now.
 void mouse_driver::hold(const held_report& r) {
-    if (held_count_ > 0) {
-        held_report& last = held_[(held_first_ + held_count_ - 1) % held_.size()];
-        if (last.buttons == r.buttons) {
-            last = r;
-            return;
-        }
+    if (!held_.empty() && held_.back().buttons == r.buttons) {
+        held_.back() = r;
+        return;
     }
-    if (held_count_ == held_.size()) take_oldest();
-    held_[(held_first_ + held_count_++) % held_.size()] = r;
+    if (held_.full()) take_oldest();
+    held_.push(r);
 }
 
 // The presses the last position read showed have had their pass, so the
@@ -82,14 +79,10 @@ void mouse_driver::hold(const held_report& r) {
 // click held with the first).
 void mouse_driver::end_pass() {
     showing_ = 0;
-    while (held_count_ > 0 && !releases_unseen(held_[held_first_].buttons)) take_oldest();
+    while (!held_.empty() && !releases_unseen(held_.front().buttons)) take_oldest();
 }
 
-void mouse_driver::take_oldest() {
-    take(held_[held_first_]);
-    held_first_ = (held_first_ + 1) % held_.size();
-    --held_count_;
-}
+void mouse_driver::take_oldest() { take(held_.pop()); }
 
 void mouse_driver::take(const held_report& r) {
     x_ = unit_x() * (std::clamp(r.col, 1, cols_) - 1);

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "ring.hpp"
+
 namespace console {
 
 struct registers {
@@ -36,7 +38,7 @@ public:
     // since the last one is over. Called before the terminal is read for it,
     // so that a release read then goes in at once.
     void end_pass();
-    bool holding() const { return held_count_ > 0; }
+    bool holding() const { return !held_.empty(); }
     bool cursor_visible() const { return present_ && shown_ == 0; }
     int cell_x() const { return x_ / unit_x() + 1; } // 1-based cell under the mouse
     int cell_y() const { return y_ / 8 + 1; }
@@ -73,9 +75,7 @@ private:
     std::array<std::array<std::uint16_t, 2>, 3> last_press_{};
     std::uint16_t unshown_ = 0; // pressed since the last position read
     std::uint16_t showing_ = 0; // pressed before it, shown by it: held until the next
-    std::array<held_report, 16> held_{};
-    std::size_t held_first_ = 0;
-    std::size_t held_count_ = 0;
+    ring<held_report, 16> held_;
 };
 
 } // namespace console
