@@ -95,21 +95,85 @@ constexpr int from_unicode(char32_t c) {
     return -1;
 }
 
-// Decodes one UTF-8 sequence from `s` at `i`; returns the code point and
-// advances `i`, or returns 0xFFFFFFFF for a malformed sequence.
-constexpr char32_t next_utf8(const char* s, std::size_t n, std::size_t& i) {
-    const auto u = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = u(i);
-    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + static_cast<std::size_t>(len) > n) return 0xFFFFFFFF;
-    char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (int k = 1; k < len; ++k) {
-        const unsigned char bk = u(i + static_cast<std::size_t>(k));
-        if ((bk & 0xC0) != 0x80) return 0xFFFFFFFF;
-        c = (c << 6) | (bk & 0x3F);
+// The one UTF-8 decoder, a byte at a time, for the terminal's input and for
+// texts and tables read whole. Only well-formed UTF-8 passes: the lead byte
+// says how many continuation bytes follow and the range the first of them
+// must fall in, which shuts out overlong forms, surrogates and code points
+// past U+10FFFF.
+class utf8_decoder {
+public:
+    enum class result : std::uint8_t {
+        more,    // the byte was taken; the character goes on
+        done,    // the byte ended a character: code_point()
+        invalid, // the byte can start nothing (a stray continuation, C0, C1, F5 to FF): taken, dropped
+        broken,  // the byte cannot go on the character begun: that is dropped, the byte not taken
+    };
+
+    constexpr result feed(std::uint8_t byte) {
+        if (need_ == 0) return start(byte);
+        if (byte < low_ || byte > high_) {
+            need_ = 0;
+            return result::broken;
+        }
+        cp_ = (cp_ << 6) | (byte & 0x3Fu);
+        low_ = 0x80;
+        high_ = 0xBF;
+        return --need_ > 0 ? result::more : result::done;
     }
-    i += static_cast<std::size_t>(len);
-    return c;
+    constexpr bool pending() const { return need_ > 0; }
+    constexpr char32_t code_point() const { return cp_; }
+    constexpr void reset() { need_ = 0; }
+
+private:
+    struct lead {
+        std::uint8_t first, last, more, low, high;
+    };
+    static constexpr std::array<lead, 8> leads = {{
+        {0xC2, 0xDF, 1, 0x80, 0xBF},
+        {0xE0, 0xE0, 2, 0xA0, 0xBF},
+        {0xE1, 0xEC, 2, 0x80, 0xBF},
+        {0xED, 0xED, 2, 0x80, 0x9F},
+        {0xEE, 0xEF, 2, 0x80, 0xBF},
+        {0xF0, 0xF0, 3, 0x90, 0xBF},
+        {0xF1, 0xF3, 3, 0x80, 0xBF},
+        {0xF4, 0xF4, 3, 0x80, 0x8F},
+    }};
+
+    constexpr result start(std::uint8_t byte) {
+        if (byte < 0x80) {
+            cp_ = byte;
+            return result::done;
+        }
+        for (const lead& l : leads) {
+            if (byte < l.first || byte > l.last) continue;
+            need_ = l.more;
+            cp_ = byte & (0x7Fu >> (l.more + 1));
+            low_ = l.low;
+            high_ = l.high;
+            return result::more;
+        }
+        return result::invalid;
+    }
+
+    int need_ = 0; // continuation bytes still to come
+    char32_t cp_ = 0;
+    std::uint8_t low_ = 0x80; // the range the next continuation byte must fall in
+    std::uint8_t high_ = 0xBF;
+};
+
+// Decodes one UTF-8 character from `s` at `i`; returns the code point and
+// advances `i`, or returns 0xFFFFFFFF for a malformed one (`i` unmoved).
+constexpr char32_t next_utf8(const char* s, std::size_t n, std::size_t& i) {
+    utf8_decoder d;
+    for (std::size_t k = i; k < n; ++k) {
+        const utf8_decoder::result r = d.feed(static_cast<std::uint8_t>(s[k]));
+        if (r == utf8_decoder::result::done) {
+            i = k + 1;
+            return d.code_point();
+        }
+        if (r != utf8_decoder::result::more) break;
+    }
+    return 0xFFFFFFFF;
 }
 
 // A code point as UTF-8: what a terminal is sent for a glyph.

@@ -71,24 +71,6 @@ static_assert(keypad_finals.size() == keypad_keys.size());
 // The strings a terminal may send after Esc: OSC, DCS, APC, PM and SOS.
 constexpr std::string_view string_introducers = "]P_^X";
 
-// Well-formed UTF-8 by its lead byte: how many continuation bytes follow and
-// the range the first of them must fall in. The narrowed ranges shut out
-// overlong forms, surrogates and code points past U+10FFFF.
-struct utf8_lead {
-    std::uint8_t first, last, more, low, high;
-};
-
-constexpr std::array<utf8_lead, 8> utf8_leads = {{
-    {0xC2, 0xDF, 1, 0x80, 0xBF},
-    {0xE0, 0xE0, 2, 0xA0, 0xBF},
-    {0xE1, 0xEC, 2, 0x80, 0xBF},
-    {0xED, 0xED, 2, 0x80, 0x9F},
-    {0xEE, 0xEF, 2, 0x80, 0xBF},
-    {0xF0, 0xF0, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x80, 0xBF},
-    {0xF4, 0xF4, 3, 0x80, 0x8F},
-}};
-
 // Mouse button numbers of the terminal's reports (left, middle, right) to
 // the bits of the PC driver's button word (left 1, right 2, middle 4).
 constexpr std::array<std::uint16_t, 3> button_bits = {1, 4, 2};
@@ -137,7 +119,8 @@ void decoder::ground(std::uint8_t byte) {
     if (byte == esc) {
         phase_ = phase::escape;
     } else if (byte >= 0x80) {
-        utf8_start(byte);
+        utf8_.reset(); // a character cut short by a pause is gone
+        utf8(byte);
     } else if (byte != 0) {
         key(byte == 0x7F ? 8 : byte);
     }
@@ -350,34 +333,21 @@ void decoder::finish_string() {
 }
 
 // A byte that cannot lead (a stray continuation, C0, C1, F5 to FF) is
-// swallowed.
-void decoder::utf8_start(std::uint8_t byte) {
-    for (const utf8_lead& lead : utf8_leads) {
-        if (byte < lead.first || byte > lead.last) continue;
-        phase_ = phase::utf8;
-        utf8_need_ = lead.more;
-        utf8_cp_ = byte & (0x7Fu >> (lead.more + 1));
-        utf8_low_ = lead.low;
-        utf8_high_ = lead.high;
-        return;
-    }
-}
-
-// A byte out of range ends the character unfinished: the character is
-// swallowed and the byte read afresh. A finished character CP857 lacks is
-// swallowed too.
+// swallowed. A byte that cannot go on ends the character unfinished: the
+// character is swallowed and the byte read afresh. A finished character
+// CP857 lacks is swallowed too.
 void decoder::utf8(std::uint8_t byte) {
-    if (byte < utf8_low_ || byte > utf8_high_) {
+    switch (utf8_.feed(byte)) {
+    case cp857::utf8_decoder::result::more: phase_ = phase::utf8; return;
+    case cp857::utf8_decoder::result::invalid: phase_ = phase::ground; return;
+    case cp857::utf8_decoder::result::broken:
         phase_ = phase::ground;
         ground(byte);
         return;
+    case cp857::utf8_decoder::result::done: break;
     }
-    utf8_cp_ = (utf8_cp_ << 6) | (byte & 0x3Fu);
-    utf8_low_ = 0x80;
-    utf8_high_ = 0xBF;
-    if (--utf8_need_ > 0) return;
     phase_ = phase::ground;
-    const int code = cp857::from_unicode(utf8_cp_);
+    const int code = cp857::from_unicode(utf8_.code_point());
     if (code > 0) key(code);
 }
 

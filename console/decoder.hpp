@@ -13,6 +13,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "cp857.hpp"
+
 namespace console {
 
 // The answers to the questions a program may ask the terminal.
@@ -109,7 +111,6 @@ private:
     void string(std::uint8_t byte);
     void string_escape(std::uint8_t byte);
     void finish_string();
-    void utf8_start(std::uint8_t byte);
     void utf8(std::uint8_t byte);
     void key(int code, std::uint8_t scan = 0);
     void reply(reply_kind what, int value, std::string_view text = {});
@@ -137,10 +138,7 @@ private:
     std::size_t text_len_ = 0;
     bool text_overflow_ = false;
 
-    int utf8_need_ = 0; // continuation bytes still to come
-    char32_t utf8_cp_ = 0;
-    std::uint8_t utf8_low_ = 0x80; // the range the next continuation byte must fall in
-    std::uint8_t utf8_high_ = 0xBF;
+    cp857::utf8_decoder utf8_;
 
     std::uint16_t held_ = 0; // the mouse buttons the terminal last said were held
 };

@@ -91,3 +91,32 @@ TEST(Cp857, FormatsCountTheirDirectives) {
     console::expand("%c"_cp, wide, [&](std::uint8_t b) { out += static_cast<char>(b); });
     EXPECT_EQ(out, "B"); // %c writes the value's low byte, as C does
 }
+
+// The one UTF-8 decoder, read whole: well-formed characters pass and advance
+// past themselves; a malformed one gives 0xFFFFFFFF and leaves the place.
+TEST(Cp857, TextsAreDecodedAsWellFormedUtf8Only) {
+    struct row {
+        const char* name;
+        std::string_view bytes;
+        char32_t cp;
+        std::size_t used;
+    };
+    constexpr char32_t bad = 0xFFFFFFFF;
+    const row table[] = {
+        {"ASCII", "A", U'A', 1},
+        {"s cedilla", "\xC5\x9F", U'\u015F', 2},
+        {"full block", "\xE2\x96\x88", U'\u2588', 3},
+        {"four bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4},
+        {"overlong two bytes", "\xC0\xAF", bad, 0},
+        {"overlong three bytes", "\xE0\x80\xAF", bad, 0},
+        {"surrogate", "\xED\xA0\x80", bad, 0},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", bad, 0},
+        {"cut short", "\xE2\x96", bad, 0},
+        {"stray continuation", "\x88", bad, 0},
+    };
+    for (const row& t : table) {
+        std::size_t i = 0;
+        EXPECT_EQ(cp857::next_utf8(t.bytes.data(), t.bytes.size(), i), t.cp) << t.name;
+        EXPECT_EQ(i, t.used) << t.name;
+    }
+}
