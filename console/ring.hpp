@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// A bounded first-in first-out queue in a fixed array: the key queue, the
+// mouse reports held back for the next pass. Nothing grows; the owner says
+// what a full queue does.
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+
+namespace console {
+
+template <class T, std::size_t N> class ring {
+public:
+    static constexpr std::size_t capacity = N;
+
+    bool empty() const { return count_ == 0; }
+    bool full() const { return count_ == N; }
+    std::size_t size() const { return count_; }
+    std::size_t room() const { return N - count_; }
+
+    void push(const T& v) {
+        assert(count_ < N);
+        items_[(head_ + count_++) % N] = v;
+    }
+    T pop() {
+        assert(count_ > 0);
+        const T v = items_[head_];
+        head_ = (head_ + 1) % N;
+        --count_;
+        return v;
+    }
+    const T& front() const {
+        assert(count_ > 0);
+        return items_[head_];
+    }
+    T& back() {
+        assert(count_ > 0);
+        return items_[(head_ + count_ - 1) % N];
+    }
+    void clear() { head_ = count_ = 0; }
+
+private:
+    std::array<T, N> items_{};
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
+};
+
+} // namespace console
