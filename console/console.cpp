@@ -69,6 +69,9 @@ void session::flush() {
     f.whole = lost;
     out.present(f);
     shown_ = {model.version(), model.bells(), model.cursor_x(), model.cursor_y(), mouse_on, mx, my};
+    // The host's questions follow the first picture, so that it stands
+    // while they are answered.
+    if (!asked_ && !mouse_question_next_) ask(out.terminal_questions(), false);
 }
 
 std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
@@ -101,11 +104,17 @@ void session::take(const input_event& e) {
     case input_event::kind::mouse:
         mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
         break;
-    case input_event::kind::reply: answers_.take(e); break;
+    case input_event::kind::reply:
+        answers_.take(e);
+        if (asking_) out.answered(e);
+        break;
     }
 }
 
 bool session::find_mouse() {
+    mouse_question_next_ = !mouse_found_;
+    flush();
+    mouse_question_next_ = false;
     if (!mouse_found_) mouse_found_ = ask_mouse();
     return *mouse_found_;
 }
@@ -113,15 +122,28 @@ bool session::find_mouse() {
 // The question goes out through the host and its answers come back with
 // the keys; what the user types meanwhile queues up as in any wait.
 bool session::ask_mouse() {
+    ask(asked_ ? std::string() : out.terminal_questions(), out.may_ask_mouse());
+    return out.open_mouse(answers_);
+}
+
+// One round trip: the host's questions and the mouse question go out at
+// once, ended by the device attributes, which every terminal answers; the
+// round ends with that answer or after the wait.
+void session::ask(std::string questions, bool mouse) {
+    asked_ = true;
     answers_ = {};
-    if (out.may_ask_mouse()) {
-        out.send(mouse_question);
+    if (mouse) questions += mouse_question;
+    else if (!questions.empty()) questions += attributes_question;
+    if (!questions.empty()) {
+        asking_ = true;
+        out.send(questions);
         const std::int64_t end = out.now_us() + mouse_answer_wait_us;
         for (std::int64_t left = mouse_answer_wait_us; !answers_.attributes && left > 0;
              left = end - out.now_us())
             pump(left, wait_for::time);
+        asking_ = false;
     }
-    return out.open_mouse(answers_);
+    out.questions_done();
 }
 
 // --- conio --------------------------------------------------------------------
@@ -205,9 +227,6 @@ registers int33(registers in) {
     s.out.note({wait_kind::mouse_call, in.ax});
     switch (in.ax) {
     case 0: {
-        // Asking the terminal about the mouse may wait for its answer: what
-        // was drawn before is shown first, as before any wait.
-        s.flush();
         const bool present = s.find_mouse();
         if (!present) s.mouse_missing = true;
         return s.mouse.reset(present, s.model.cols(), s.model.rows());

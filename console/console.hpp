@@ -63,7 +63,8 @@ public:
     // it into queued keys, mouse reports and answers. Returns the bytes read.
     std::size_t pump(std::int64_t timeout_us, wait_for why);
     // Whether a mouse can be reported: the terminal is asked once, and the
-    // input is read on while it answers.
+    // input is read on while it answers. Asking may wait for the answer:
+    // what was drawn before is shown first, as before any wait.
     bool find_mouse();
 
     // The model and the driver at the last mouse position read.
@@ -78,6 +79,7 @@ public:
 private:
     void take(const input_event& e);
     bool ask_mouse();
+    void ask(std::string questions, bool mouse);
 
     // What was last shown, so that a flush with no change costs nothing.
     struct shown_state {
@@ -93,6 +95,9 @@ private:
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
     mouse_answers answers_;
     std::optional<bool> mouse_found_;
+    bool asked_ = false;               // the host's questions were asked
+    bool asking_ = false;              // a round of questions is open: answers go to the host too
+    bool mouse_question_next_ = false; // the host's questions wait for the mouse question
 };
 
 session& active();

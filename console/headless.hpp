@@ -39,6 +39,7 @@ public:
         // virtual clock stands still through a pass of a polling loop, so by
         // default every look reads, as if each pass took longer than the pause.
         std::int64_t look_again_us = 0;
+        std::string questions{}; // the host's own questions about the terminal, asked in the round
     };
     headless_host();
     explicit headless_host(options o);
@@ -88,9 +89,17 @@ public:
     std::int64_t wall_seconds() override;
     bool may_ask_mouse() override { return opts_.ask_mouse; }
     bool open_mouse(const mouse_answers& a) override { return mouse_present(a, opts_.mouse); }
+    std::string terminal_questions() override { return opts_.questions; }
+    void answered(const input_event& reply) override { answered_.push_back(reply.reply); }
+    void questions_done() override { ++rounds_; }
+    // The kinds of answer the round brought, and how many rounds ended.
+    const std::vector<reply_kind>& answered() const { return answered_; }
+    int rounds() const { return rounds_; }
     void note(const wait_record& w) override;
 
 private:
+    std::vector<reply_kind> answered_;
+    int rounds_ = 0;
     struct timed {
         std::int64_t us;
         std::string bytes;

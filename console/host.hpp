@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "questions.hpp"
@@ -75,6 +76,14 @@ public:
     // empty when it was not asked); when it can, reporting is switched on.
     // Called once.
     virtual bool open_mouse(const mouse_answers& a) = 0;
+    // The host's own questions about the terminal (its colours, its name),
+    // asked once in the session's one round of questions, with the mouse
+    // question where the program asks it; empty: none.
+    virtual std::string terminal_questions() { return {}; }
+    // Each answer that came in that round.
+    virtual void answered(const input_event& /*reply*/) {}
+    // The round is over: the device attributes came, or the wait ran out.
+    virtual void questions_done() {}
     virtual void note(const wait_record&) {}
 };
 

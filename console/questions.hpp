@@ -16,6 +16,8 @@ namespace console {
 // attributes, which every terminal answers, so that its answer ends the
 // wait for the first.
 inline constexpr std::string_view mouse_question = "\x1b[?1000$p\x1b[c";
+// The primary device attributes alone, to end a round of other questions.
+inline constexpr std::string_view attributes_question = "\x1b[c";
 // How long the session waits for the terminal to answer it.
 inline constexpr std::int64_t mouse_answer_wait_us = 100'000;
 

@@ -28,6 +28,8 @@ public:
     // The terminal's picture is unknown (start, resize, after a stop): the
     // next render clears it and draws every cell.
     void invalidate();
+    // The terminal's colours were reset (SGR 0) behind the renderer's back.
+    void forget_pen() { pen_ = {-1, -1, 0}; }
     // Appends the bytes that give the terminal back: colours reset, cursor
     // shown, the cursor on the line below the picture.
     void restore(std::string& out) const;

@@ -56,7 +56,8 @@ bool hung_up(int fd) {
 terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
                              const probe::emulator_names& names, std::string_view codeset)
     : in_(in_fd), out_(out_fd), term_(std::move(term)), saved_(current_settings(in_fd)),
-      render_(probe::describe(term_, colorterm, names, read_terminfo(term_), codeset)) {
+      described_(probe::describe(term_, colorterm, names, read_terminfo(term_), codeset)),
+      render_(described_) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);
     ::tcsetattr(in_, TCSANOW, &raw);
@@ -148,6 +149,31 @@ bool terminal_host::open_mouse(const mouse_answers& a) {
     keep_restore();
     if (present) write_all(mouse_on);
     return present;
+}
+
+// Only a terminal of the xterm kind (or mlterm) is asked about itself: the
+// DCS questions would show on a terminal that does not parse them.
+std::string terminal_host::terminal_questions() {
+    if (!probe::may_ask_about_itself(term_)) return {};
+    colour_asked_ = described_.depth != colour_depth::truecolor;
+    return probe::terminal_questions(described_);
+}
+
+void terminal_host::answered(const input_event& reply) { probe::take_answer(told_, reply); }
+
+// What the terminal said may give more colours or double-width lines: the
+// picture is then drawn again whole in them.
+void terminal_host::questions_done() {
+    const terminal_description d = probe::refined(described_, told_);
+    if (d.depth != described_.depth || d.caps.double_width_lines != described_.caps.double_width_lines) {
+        described_ = d;
+        render_ = renderer(described_);
+        lost_ = true;
+        keep_restore();
+    } else if (colour_asked_) {
+        render_.forget_pen();
+    }
+    colour_asked_ = false;
 }
 
 void terminal_host::write_all(std::string_view bytes) {

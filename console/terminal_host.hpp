@@ -37,6 +37,9 @@ public:
     std::int64_t wall_seconds() override;
     bool may_ask_mouse() override;
     bool open_mouse(const mouse_answers& a) override;
+    std::string terminal_questions() override;
+    void answered(const input_event& reply) override;
+    void questions_done() override;
 
     // The terminal as it was found: modes off, colours reset, cursor shown,
     // the prompt below the picture, the settings back. Once; later calls do
@@ -53,7 +56,10 @@ private:
     int out_;
     std::string term_;
     termios saved_{};
+    terminal_description described_;
     renderer render_;
+    probe::terminal_answers told_;
+    bool colour_asked_ = false; // the questions set a colour: the pen is not what the renderer knows
     term_size size_;
     std::string out_buf_;
     bool lost_ = false; // the picture on the terminal is lost, for picture_lost

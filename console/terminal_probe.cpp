@@ -96,6 +96,60 @@ terminal_description refined(terminal_description d, const terminal_answers& a) 
     return d;
 }
 
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// XTGETTCAP names and values come hex-encoded; empty for a bad one.
+std::string from_hex(std::string_view h) {
+    std::string out;
+    if (h.size() % 2 != 0) return {};
+    for (std::size_t i = 0; i < h.size(); i += 2) {
+        const int hi = hex_digit(h[i]), lo = hex_digit(h[i + 1]);
+        if (hi < 0 || lo < 0) return {};
+        out += static_cast<char>(hi * 16 + lo);
+    }
+    return out;
+}
+
+void take_capability(terminal_answers& a, std::string_view text) {
+    const std::size_t eq = text.find('=');
+    const std::string name = from_hex(text.substr(0, eq));
+    const std::string value = eq == std::string_view::npos ? std::string() : from_hex(text.substr(eq + 1));
+    if (name == "RGB") a.rgb = true;
+    if (name == "colors" && !value.empty() && value.size() <= 9 &&
+        value.find_first_not_of("0123456789") == std::string::npos)
+        a.colors = std::stoi(value);
+}
+
+} // namespace
+
+void take_answer(terminal_answers& a, const input_event& reply) {
+    if (reply.type != input_event::kind::reply) return;
+    switch (reply.reply) {
+    case reply_kind::status_string:
+        if (reply.value == 1) a.status = std::string(reply.text);
+        break;
+    case reply_kind::capability:
+        if (reply.value == 1) take_capability(a, reply.text);
+        break;
+    case reply_kind::secondary_attributes:
+        if (!reply.numbers.empty()) a.secondary = reply.numbers[0];
+        break;
+    case reply_kind::version: a.version = std::string(reply.text); break;
+    default: break;
+    }
+}
+
+bool may_ask_about_itself(std::string_view term) {
+    return reports_mouse(term) || starts_with(term, "mlterm");
+}
+
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,
                               const terminfo_entry& entry, std::string_view codeset) {
     return {depth_for(entry, colorterm, term), capabilities_for(term, names, entry), glyphs_for(codeset)};

@@ -68,6 +68,13 @@ std::string terminal_questions(const terminal_description& d);
 // environment's word stands where it did not answer.
 terminal_description refined(terminal_description d, const terminal_answers& a);
 
+// Takes one answer of the round into `a`.
+void take_answer(terminal_answers& a, const input_event& reply);
+
+// Whether the terminal may be asked about itself (DCS questions): a
+// terminal of the xterm kind or mlterm.
+bool may_ask_about_itself(std::string_view term);
+
 // All of it together, with the glyphs for the locale's character set.
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,
                               const terminfo_entry& entry, std::string_view codeset);

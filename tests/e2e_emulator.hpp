@@ -90,6 +90,11 @@ public:
         return v;
     }
 
+    // Whether terminal row `row` (1-based) is a DEC double-width line.
+    bool double_width(int row) const {
+        const VTermLineInfo* i = vterm_state_get_lineinfo(vterm_obtain_state(vt_), row - 1);
+        return i != nullptr && i->doublewidth != 0;
+    }
     bool cursor_visible() const { return cursor_visible_; }
     int mouse_mode() const { return mouse_mode_; } // VTERM_PROP_MOUSE_*
     int bells() const { return bells_; }

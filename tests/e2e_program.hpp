@@ -48,7 +48,24 @@ struct run_options {
     std::vector<std::string> args;      // after the program's name
     pty_util::environment extra_env;
     bool utf8 = true; // the emulator reads UTF-8
+    // The emulator's DCS answers (DECRQSS: libvterm holds a 24-bit colour)
+    // go back too; without them the terminal is judged by its type alone.
+    bool dcs_answers = false;
 };
+
+// `replies` without its DCS strings (ESC P ... ESC \).
+inline std::string without_dcs(const std::string& replies) {
+    std::string out;
+    for (std::size_t i = 0; i < replies.size();) {
+        if (replies.compare(i, 2, "\x1bP") == 0) {
+            const std::size_t end = replies.find("\x1b\\", i + 2);
+            i = end == std::string::npos ? replies.size() : end + 2;
+        } else {
+            out += replies[i++];
+        }
+    }
+    return out;
+}
 
 class program;
 
@@ -190,7 +207,7 @@ private:
         std::string r;
         r.swap(screen.replies);
         switch (options_.answer) {
-        case answers::emulator: pty->type(r); break;
+        case answers::emulator: pty->type(options_.dcs_answers ? r : without_dcs(r)); break;
         case answers::attributes:
             if (fresh.find("\x1b[c") != std::string_view::npos) pty->type("\x1b[?6c");
             break;

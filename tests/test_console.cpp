@@ -291,6 +291,53 @@ TEST(Console, ZeroWaitLooksPauseAfterOneFoundNothing) {
     }
 }
 
+// The host's own questions go in the same round as the mouse question, or,
+// in a program that never asks about the mouse, after its first picture,
+// ended by the device attributes; the answers of the round reach the host.
+TEST(Console, TheHostsQuestionsGoInTheOneRound) {
+    const std::string da2 = "\x1b[>41;379;0c", version = "\x1bP>|XTerm(379)\x1b\\", da1 = "\x1b[?64;1c";
+    struct row {
+        bool mouse_program;
+        std::string questions;
+        std::string sent;
+        std::size_t answers; // reaching the host
+    };
+    const row table[] = {
+        {true, "Q", "Q" + std::string(con::mouse_question), 3},
+        {false, "Q", "Q\x1b[c", 3},
+        {false, "", "", 0}, // nothing to ask: no round, no wait
+        {true, "", std::string(con::mouse_question), 3},
+    };
+    for (const row& t : table) {
+        SCOPED_TRACE(t.sent);
+        con::headless_host::options o;
+        o.ask_mouse = true;
+        o.questions = t.questions;
+        con::headless_host h(o);
+        h.input_at(2, da2 + version + da1 + "k");
+        static std::string* keys = nullptr;
+        std::string got;
+        keys = &got;
+        if (t.mouse_program) {
+            con::run(h, [] {
+                con::int33({0, 0, 0, 0});
+                con::int33({0, 0, 0, 0}); // a second reset asks nothing
+                while (con::kbhit() != 0) *keys += static_cast<char>(con::getch());
+            });
+        } else {
+            con::run(h, [] {
+                con::textmode(3);
+                con::delay(10); // the first picture is shown before the wait
+                while (con::kbhit() != 0) *keys += static_cast<char>(con::getch());
+            });
+        }
+        EXPECT_EQ(h.sent(), t.sent);
+        EXPECT_EQ(h.rounds(), 1);
+        EXPECT_EQ(h.answered().size(), t.questions.empty() && !t.mouse_program ? 0U : t.answers);
+        EXPECT_EQ(got, "k");
+    }
+}
+
 TEST(Console, MouseServicesAreCountedAndAbsenceIsRemembered) {
     con::headless_host::options o;
     o.mouse = false;
