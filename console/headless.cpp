@@ -10,7 +10,8 @@ namespace console {
 
 headless_host::headless_host() : headless_host(options{}) {}
 
-headless_host::headless_host(options o) : opts_(o), render_({o.depth, o.caps}), wall_base_(o.wall_start) {}
+headless_host::headless_host(const options& o)
+    : opts_(o), render_({o.depth, o.caps}), wall_base_(o.wall_start) {}
 
 void headless_host::input_at(std::int64_t ms, std::string bytes) {
     schedule({ms * 1000, std::move(bytes), {}});

@@ -42,7 +42,7 @@ public:
         std::string questions{}; // the host's own questions about the terminal, asked in the round
     };
     headless_host();
-    explicit headless_host(options o);
+    explicit headless_host(const options& o);
 
     // --- the script ---
     // `bytes` arrive at virtual time `ms` (they reach the program at its

@@ -41,7 +41,7 @@ struct outcome {
 class script {
 public:
     script() = default;
-    explicit script(console::headless_host::options o) : host(o) {}
+    explicit script(const console::headless_host::options& o) : host(o) {}
 
     // The next pass sees `buttons` held at console cell (col, row); the
     // pass after it sees them let go (and may be the next click's pass).

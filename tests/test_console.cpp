@@ -295,7 +295,8 @@ TEST(Console, ZeroWaitLooksPauseAfterOneFoundNothing) {
 // in a program that never asks about the mouse, after its first picture,
 // ended by the device attributes; the answers of the round reach the host.
 TEST(Console, TheHostsQuestionsGoInTheOneRound) {
-    const std::string da2 = "\x1b[>41;379;0c", version = "\x1bP>|XTerm(379)\x1b\\", da1 = "\x1b[?64;1c";
+    // DA2, XTVERSION and DA1, then a key.
+    const std::string answers = "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?64;1ck";
     struct row {
         bool mouse_program;
         std::string questions;
@@ -314,7 +315,7 @@ TEST(Console, TheHostsQuestionsGoInTheOneRound) {
         o.ask_mouse = true;
         o.questions = t.questions;
         con::headless_host h(o);
-        h.input_at(2, da2 + version + da1 + "k");
+        h.input_at(2, answers);
         static std::string* keys = nullptr;
         std::string got;
         keys = &got;
