@@ -31,7 +31,8 @@ std::string turkish_locale_dir() {
         if (::mkdtemp(tmpl) == nullptr) return std::string();
         const std::string d = tmpl;
         const std::string cmd = "localedef -i tr_TR -f ISO-8859-9 " + d + "/tr_TR.ISO-8859-9 >/dev/null 2>&1";
-        [[maybe_unused]] const int status = std::system(cmd.c_str()); // warnings give a non-zero status; the files tell
+        // Warnings give a non-zero status: the files tell.
+        [[maybe_unused]] const int status = std::system(cmd.c_str());
         return std::filesystem::exists(d + "/tr_TR.ISO-8859-9/LC_CTYPE") ? d : std::string();
     }();
     return dir;
