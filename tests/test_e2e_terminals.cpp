@@ -77,8 +77,9 @@ struct multiplexer {
 
 std::string unique(const char* what) { return std::string("e2e-") + what + "-" + std::to_string(::getpid()); }
 
-multiplexer tmux(const std::string& path, const std::string& program_binary, bool mouse) {
-    const std::string socket = unique(mouse ? "tmux-on" : "tmux-off");
+multiplexer tmux(const std::string& path, const std::string& program_binary, bool mouse,
+                 const char* name = nullptr) {
+    const std::string socket = unique(name != nullptr ? name : mouse ? "tmux-on" : "tmux-off");
     const std::string dir = "/tmp/" + socket;
     std::filesystem::create_directories(dir);
     ::chmod(dir.c_str(), 0700);
@@ -353,4 +354,34 @@ TEST(Terminals, ReelmatikPlaysInTmuxAndGnuScreen) {
         EXPECT_TRUE(WIFEXITED(status)) << status;
         EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
     }
+}
+
+// A tmux started in the C locale (its client and the program it runs):
+// the program writes ASCII and the DEC line-drawing set, which tmux passes
+// to a client that takes no UTF-8, so the play screen is readable and laid
+// out as in UTF-8, with no '_' where tmux would drop a glyph it cannot send.
+TEST(Terminals, ReelmatikInATmuxOfTheCLocale) {
+    const auto path = tool("tmux");
+    if (!path) GTEST_SKIP() << "tmux is not installed";
+    multiplexer m = tmux(*path, reelmatik_binary, false, "tmux-c-locale");
+    m.args.erase(m.args.begin()); // no -u: the client's locale says what it takes
+    m.env.emplace_back("LC_ALL", "C");
+    m.env.emplace_back("LANG", std::nullopt);
+    m.env.emplace_back("LC_CTYPE", std::nullopt);
+    ends_servers guard;
+    guard.commands.push_back(m.cleanup);
+    run_options o;
+    o.args = m.args;
+    o.extra_env = m.env;
+    o.utf8 = false;
+    program p(m.binary, o);
+    ASSERT_TRUE(
+        p.wait_until([&] { return pc_text(p.screen, 52, 8, 24) == "->        CIKIS       <-"; }, 12000))
+        << readable(p.written());
+    p.pump(200);
+    EXPECT_EQ(pc_text(p.screen, 1, 1, 3), "┌──");
+    EXPECT_EQ(pc_text(p.screen, 50, 14, 3), "├──");
+    EXPECT_EQ(pc_text(p.screen, 20, 4, 11), "o @ H D C S");
+    EXPECT_EQ(pc_text(p.screen, 52, 4, 24), "->      CALISTIR      <-");
+    for (int y = 1; y <= 25; ++y) EXPECT_EQ(p.screen.text(1, y, 80).find('_'), std::string::npos) << y;
 }
