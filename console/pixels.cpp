@@ -22,32 +22,57 @@ constexpr std::array<std::uint32_t, 16> colours = [] {
     return c;
 }();
 
-// Where one cell lands in the picture, and how it is drawn.
-struct cell_box {
-    int x0, y0;               // top-left pixel
-    int scale;                // pixels across per font pixel: 2 in the 40-column mode
-    int height;               // font rows = pixel rows
-    const std::uint8_t* rows; // the glyph's rows
+// How one cell looks at a phase: its glyph, its two colours, the cursor.
+struct look {
+    std::uint8_t ch;
+    std::uint8_t fg, bg;
+    bool cursor;
+    friend constexpr bool operator==(look, look) = default;
 };
 
-void paint_cell(const cell_box& box, std::uint32_t fg, std::uint32_t bg, std::span<std::uint32_t> out) {
-    for (int r = 0; r < box.height; ++r) {
-        const unsigned bits = box.rows[r];
-        std::uint32_t* line = &out[static_cast<std::size_t>((box.y0 + r) * width + box.x0)];
+look look_of(const frame& f, int x, int y, phase p) {
+    const cell c = f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
+    const bool pointer = f.mouse_visible && x == f.mouse_x && y == f.mouse_y;
+    const unsigned attr = pointer ? c.attr ^ 0x77U : c.attr;
+    const auto bg = static_cast<std::uint8_t>((attr >> 4U) & 7U);
+    const auto fg = static_cast<std::uint8_t>((attr & 0x80U) != 0 && !p.text ? bg : attr & 15U);
+    const bool cursor = f.cursor_visible && p.cursor && x == f.cursor_x && y == f.cursor_y;
+    return {c.ch, fg, bg, cursor};
+}
+
+// Where a frame's cells land: 8x16 glyphs for 25 rows, 8x8 for 50, each
+// pixel doubled across in the 40-column mode.
+struct layout {
+    const std::uint8_t* font;
+    int height;
+    int scale;
+    explicit layout(const frame& f)
+        : font(f.rows > 25 ? fonts::cp857_8x8.data() : fonts::cp857_8x16.data()),
+          height(f.rows > 25 ? fonts::cp857_8x8_height : fonts::cp857_8x16_height),
+          scale(width / 8 / f.cols) {}
+};
+
+void paint_look(const layout& l, int x, int y, look k, std::uint8_t cursor_colour,
+                std::span<std::uint32_t> out) {
+    const int x0 = (x - 1) * 8 * l.scale, y0 = (y - 1) * l.height;
+    const std::uint8_t* rows = l.font + k.ch * l.height;
+    // The BIOS's underline cursor: scan lines 13 and 14 of 16, 6 and 7 of 8.
+    const int cursor_top = l.height == 16 ? 13 : l.height - 2;
+    for (int r = 0; r < l.height; ++r) {
+        const bool underline = k.cursor && r >= cursor_top && r < cursor_top + 2;
+        const unsigned bits = underline ? 0xFFU : rows[r];
+        const std::uint32_t fg = colours[underline ? cursor_colour : k.fg], bg = colours[k.bg];
+        std::uint32_t* line = &out[static_cast<std::size_t>((y0 + r) * width + x0)];
         for (int px = 0; px < 8; ++px) {
             const std::uint32_t c = (bits & (0x80U >> static_cast<unsigned>(px))) != 0 ? fg : bg;
-            for (int k = 0; k < box.scale; ++k) *line++ = c;
+            for (int i = 0; i < l.scale; ++i) *line++ = c;
         }
     }
 }
 
-// The BIOS's underline cursor: scan lines 13 and 14 of 16, 6 and 7 of 8.
-void paint_cursor(const cell_box& box, std::uint32_t fg, std::span<std::uint32_t> out) {
-    const int first = box.height == 16 ? 13 : box.height - 2;
-    for (int r = first; r < first + 2; ++r) {
-        auto* line = &out[static_cast<std::size_t>((box.y0 + r) * width + box.x0)];
-        std::fill_n(line, 8 * box.scale, fg);
-    }
+// The cursor takes the cell's own foreground, blinking or not.
+std::uint8_t cursor_colour(const frame& f, int x, int y) {
+    return f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))].attr & 15U;
 }
 
 } // namespace
@@ -59,23 +84,30 @@ bool blinks(const frame& f) {
 
 void paint(const frame& f, phase p, std::span<std::uint32_t> out) {
     assert(out.size() >= count && f.cols > 0 && f.rows > 0);
-    const bool small = f.rows > 25;
-    const std::uint8_t* font = small ? fonts::cp857_8x8.data() : fonts::cp857_8x16.data();
-    const int height = small ? fonts::cp857_8x8_height : fonts::cp857_8x16_height;
-    const int scale = width / 8 / f.cols;
-    for (int y = 1; y <= f.rows; ++y) {
-        for (int x = 1; x <= f.cols; ++x) {
-            const cell c = f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
-            const bool pointer = f.mouse_visible && x == f.mouse_x && y == f.mouse_y;
-            const unsigned attr = pointer ? c.attr ^ 0x77U : c.attr;
-            const std::uint32_t bg = colours[(attr >> 4U) & 7U];
-            const std::uint32_t fg = (attr & 0x80U) != 0 && !p.text ? bg : colours[attr & 15U];
-            const cell_box box{(x - 1) * 8 * scale, (y - 1) * height, scale, height, font + c.ch * height};
-            paint_cell(box, fg, bg, out);
-            if (f.cursor_visible && p.cursor && x == f.cursor_x && y == f.cursor_y)
-                paint_cursor(box, colours[attr & 15U], out);
-        }
+    const layout l(f);
+    for (int y = 1; y <= f.rows; ++y)
+        for (int x = 1; x <= f.cols; ++x)
+            paint_look(l, x, y, look_of(f, x, y, p), cursor_colour(f, x, y), out);
+}
+
+area paint_changes(const frame& now, phase p, const frame& before, phase was, std::span<std::uint32_t> out) {
+    if (now.cols != before.cols || now.rows != before.rows) {
+        paint(now, p, out);
+        return {0, 0, width, height};
     }
+    const layout l(now);
+    const int w = 8 * l.scale;
+    area a{width, height, 0, 0};
+    for (int y = 1; y <= now.rows; ++y)
+        for (int x = 1; x <= now.cols; ++x) {
+            const look k = look_of(now, x, y, p);
+            if (k == look_of(before, x, y, was) && cursor_colour(now, x, y) == cursor_colour(before, x, y))
+                continue;
+            paint_look(l, x, y, k, cursor_colour(now, x, y), out);
+            a = {std::min(a.x0, (x - 1) * w), std::min(a.y0, (y - 1) * l.height), std::max(a.x1, x * w),
+                 std::max(a.y1, y * l.height)};
+        }
+    return a.x0 < a.x1 ? a : area{};
 }
 
 } // namespace console::pixels

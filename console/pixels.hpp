@@ -46,4 +46,14 @@ constexpr std::uint32_t rgba(int r, int g, int b) {
 // Draws `f` into `out` (count pixels, row by row).
 void paint(const frame& f, phase p, std::span<std::uint32_t> out);
 
+// A rectangle of pixels, from (x0, y0) up to but not including (x1, y1);
+// empty when x0 == x1.
+struct area {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    friend constexpr bool operator==(area, area) = default;
+};
+// Brings `out`, which shows `before` at phase `was`, to `now` at phase `p`
+// by drawing only the cells that look different; returns the area drawn.
+area paint_changes(const frame& now, phase p, const frame& before, phase was, std::span<std::uint32_t> out);
+
 } // namespace console::pixels

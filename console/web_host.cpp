@@ -17,7 +17,9 @@
 #include "pixels.hpp"
 
 // clang-format off
-EM_JS(void, js_show, (const std::uint32_t* pixels, int cols, int rows), { Module.webShow(pixels, cols, rows); });
+EM_JS(void, js_show, (const std::uint32_t* pixels, int cols, int rows, int x0, int y0, int x1, int y1), {
+    Module.webShow(pixels, cols, rows, x0, y0, x1, y1);
+});
 EM_JS(int, js_take, (std::uint8_t* buf, int max), { return Module.webTake(buf, max); });
 EM_ASYNC_JS(void, js_wait, (double ms, int exact), { await Module.webWait(ms, exact); });
 EM_JS(void, js_ended, (), { Module.webEnded(); });
@@ -31,15 +33,34 @@ namespace {
 // finds nothing does not yield (a yield costs a timer tick), but a loop that
 // never waits still lets the page's events in and its picture out this often.
 constexpr std::int64_t work_slice_us = 8'000;
+// A timer fires a millisecond or more late, so the last few milliseconds of
+// a timed wait are not slept on one.
+constexpr std::int64_t timer_floor_us = 5'000;
+// A browser's timer costs about 0.15 ms of the page's main thread a tick, so
+// a program that polls for a key every 10 ms would keep 1.5 % of a core
+// busy. Once the program has polled twice in a row with nothing shown and
+// nothing come, it is idle: its next input wait lasts at least this long.
+// Input ends any wait at once, so no key waits longer; a loop that draws or
+// keeps time between its polls is never idle.
+constexpr std::int64_t idle_wait_us = 200'000;
 
 class web_host final : public host {
 public:
     void present(const frame& f) override {
-        cells_.assign(f.cells.begin(), f.cells.end());
-        shown_ = f;
+        idle_polls_ = 0;
+        next_.assign(f.cells.begin(), f.cells.end());
+        frame now = f;
+        now.cells = next_;
+        blinking_ = pixels::blinks(now);
+        const pixels::phase p = blinking_ ? pixels::phase_at(now_us() / 1000) : pixels::phase{};
+        if (cells_.empty()) pixels::paint(now, p, picture_);
+        const pixels::area a = cells_.empty() ? pixels::area{0, 0, pixels::width, pixels::height}
+                                              : pixels::paint_changes(now, p, shown_, phase_, picture_);
+        cells_.swap(next_);
+        shown_ = now;
         shown_.cells = cells_;
-        blinking_ = pixels::blinks(shown_);
-        draw();
+        phase_ = p;
+        show(a);
     }
 
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override {
@@ -49,9 +70,12 @@ public:
             if (now_us() - yielded_us_ >= work_slice_us) n = wait_then_take(0, why, buf);
             return n;
         }
+        if (why == wait_for::time) idle_polls_ = 0;
+        else if (idle_polls_ >= 2) timeout_us = std::max(timeout_us, idle_wait_us);
         const std::int64_t deadline = now_us() + timeout_us;
         for (std::int64_t left = timeout_us; n == 0 && left > 0; left = deadline - now_us())
             n = wait_then_take(left, why, buf);
+        idle_polls_ = n == 0 && why == wait_for::input ? idle_polls_ + 1 : 0;
         return n;
     }
 
@@ -70,10 +94,15 @@ public:
     const frame& shown() const { return shown_; }
 
 private:
-    void draw() {
-        phase_ = blinking_ ? pixels::phase_at(now_us() / 1000) : pixels::phase{};
-        pixels::paint(shown_, phase_, picture_);
-        js_show(picture_.data(), shown_.cols, shown_.rows);
+    void show(pixels::area a) { js_show(picture_.data(), shown_.cols, shown_.rows, a.x0, a.y0, a.x1, a.y1); }
+
+    // The next phase of the blink: only the cells that blink are drawn again.
+    void blink() {
+        const pixels::phase p = pixels::phase_at(now_us() / 1000);
+        if (p == phase_) return;
+        const pixels::area a = pixels::paint_changes(shown_, p, shown_, phase_, picture_);
+        phase_ = p;
+        if (a.x0 < a.x1) show(a);
     }
 
     std::size_t take(std::span<std::uint8_t> buf) {
@@ -83,18 +112,25 @@ private:
     // Gives the browser at most `us` (ends early when input comes), keeps
     // the blink going meanwhile, then takes what came.
     std::size_t wait_then_take(std::int64_t us, wait_for why, std::span<std::uint8_t> buf) {
+        if (why == wait_for::time && us < timer_floor_us && now_us() - yielded_us_ < work_slice_us) {
+            // Too short for a timer and not yet time to yield: kept here, to the microsecond.
+            for (const std::int64_t end = now_us() + us; now_us() < end;) {}
+            return take(buf);
+        }
         if (blinking_) us = std::min(us, pixels::next_change_ms(now_us() / 1000) * 1000 - now_us());
         js_wait(static_cast<double>(std::max<std::int64_t>(us, 0)) / 1000.0, why == wait_for::time ? 1 : 0);
         yielded_us_ = now_us();
-        if (blinking_ && pixels::phase_at(yielded_us_ / 1000) != phase_) draw();
+        if (blinking_) blink();
         return take(buf);
     }
 
-    std::vector<cell> cells_;
+    std::vector<cell> cells_; // of the frame shown
+    std::vector<cell> next_;  // the frame coming
     frame shown_;
     std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(pixels::count);
     pixels::phase phase_;
     bool blinking_ = false;
+    int idle_polls_ = 0; // input waits in a row that ended with nothing, nothing shown between
     std::int64_t yielded_us_ = 0;
 };
 

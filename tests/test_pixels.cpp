@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <vector>
 
 #include "console/pixels.hpp"
@@ -151,6 +152,70 @@ TEST(Pixels, BlinkFollowsTheVgaFrameCount) {
     for (const at& a : {at{0, {true, true}}, at{114, {true, true}}, at{115, {true, false}},
                         at{229, {false, true}}, at{458, {true, true}}})
         EXPECT_EQ(px::phase_at(a.ms), a.p) << a.ms << " ms";
+}
+
+TEST(Pixels, DrawingOnlyTheChangesGivesTheWholePicture) {
+    // Random frames one after another, with the pointer, the cursor, blink
+    // and the mode changing: each drawn over the last by its changes must
+    // equal it drawn whole, and the area returned must hold every pixel
+    // that changed.
+    std::mt19937 random(857);
+    const std::array<std::pair<int, int>, 3> shapes{{{80, 25}, {40, 25}, {80, 50}}};
+    picture before(80, 25), now(80, 25);
+    std::vector<std::uint32_t> shown(px::count), whole(px::count);
+    px::phase was{};
+    before.paint(was);
+    shown = before.out;
+    for (int step = 0; step < 120; ++step) {
+        const auto [cols, rows] = shapes[step % 40 == 39 ? random() % 3 : 0];
+        if (cols != now.cols || rows != now.rows) now = picture(cols, rows);
+        for (int k = 0; k < 6; ++k) {
+            auto& c = now.at(1 + static_cast<int>(random() % static_cast<unsigned>(cols)),
+                             1 + static_cast<int>(random() % static_cast<unsigned>(rows)));
+            c = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
+        }
+        now.f.mouse_visible = random() % 2 == 0;
+        now.f.mouse_x = 1 + static_cast<int>(random() % 3);
+        now.f.mouse_y = 1 + static_cast<int>(random() % 3);
+        now.f.cursor_visible = random() % 2 == 0;
+        now.f.cursor_x = 1 + static_cast<int>(random() % 3);
+        now.f.cursor_y = 1;
+        const px::phase p{random() % 2 == 0, random() % 2 == 0};
+        now.f.cols = now.cols;
+        now.f.rows = now.rows;
+        now.f.cells = now.cells;
+        before.f.cells = before.cells;
+        const std::vector<std::uint32_t> old = shown;
+        const px::area a = px::paint_changes(now.f, p, before.f, was, shown);
+        px::paint(now.f, p, whole);
+        for (int y = 0; y < px::height; ++y)
+            for (int x = 0; x < px::width; ++x) {
+                const auto i = static_cast<std::size_t>(y * px::width + x);
+                ASSERT_EQ(shown[i], whole[i]) << "step " << step << " pixel " << x << "," << y;
+                const bool inside = x >= a.x0 && x < a.x1 && y >= a.y0 && y < a.y1;
+                ASSERT_TRUE(inside || old[i] == shown[i]) << "step " << step << " pixel " << x << "," << y;
+            }
+        before = now;
+        was = p;
+    }
+}
+
+TEST(Pixels, TheAreaDrawnHoldsTheChangedCellsOnly) {
+    picture before(80, 50), now(80, 50);
+    before.paint();
+    now.at(10, 20) = {0xDB, 0x1F};
+    now.at(12, 22) = {'A', 0x07};
+    now.f.cols = 80;
+    now.f.rows = 50;
+    now.f.cells = now.cells;
+    std::vector<std::uint32_t> out = before.out;
+    EXPECT_EQ(px::paint_changes(now.f, {}, before.f, {}, out), (px::area{72, 152, 96, 176}));
+    EXPECT_EQ(px::paint_changes(now.f, {}, now.f, {}, out), px::area{}); // nothing changed
+    picture wide(40, 25);
+    wide.f.cols = 40;
+    wide.f.rows = 25;
+    wide.f.cells = wide.cells;
+    EXPECT_EQ(px::paint_changes(wide.f, {}, now.f, {}, out), (px::area{0, 0, 640, 400})); // a new mode
 }
 
 } // namespace

@@ -7,20 +7,29 @@
   const W = 640, H = 400;
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
-  const image = context.createImageData(W, H);
   const encoder = new TextEncoder();
   let input = [];      // bytes the program has not read yet
   let wake = null;     // ends the program's current wait early
   let shape = { cols: 80, rows: 25 };
   let ended = false;
-  const state = window.pageState = { firstFrameMs: 0, frames: 0, ended: false };
+  // What the page has shown, for its tests and benchmarks: the time of the
+  // first frame and of each change of the screen's shape (milliseconds from
+  // navigation start), and the time from each input to the next frame.
+  const state = window.pageState = { firstFrameMs: 0, frames: 0, ended: false, shapes: [], inputToFrameMs: [] };
+  let inputAt = -1;
 
   // --- pictures ---------------------------------------------------------
-  Module.webShow = function (pixels, cols, rows) {
-    image.data.set(HEAPU8.subarray(pixels, pixels + W * H * 4));
-    context.putImageData(image, 0, 0);
+  // The picture lives in the module's memory (which never grows, so the
+  // view stays valid); only the area that changed is copied to the canvas.
+  Module.webShow = function (pixels, cols, rows, x0, y0, x1, y1) {
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, W * H * 4), W, H);
+    if (x1 > x0) context.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    const now = performance.now();
+    if (state.frames++ === 0) state.firstFrameMs = now;
+    if (cols !== shape.cols || rows !== shape.rows || state.frames === 1) state.shapes.push({ ms: now, cols: cols, rows: rows });
+    if (inputAt >= 0 && state.inputToFrameMs.length < 10000) state.inputToFrameMs.push(now - inputAt);
+    inputAt = -1;
     shape = { cols: cols, rows: rows };
-    if (state.frames++ === 0) state.firstFrameMs = performance.now();
   };
 
   // Whole device pixels per PC pixel, as many as fit, so every pixel stays crisp.
@@ -42,15 +51,15 @@
   channel.port1.onmessage = function () { const f = soon; soon = null; if (f) f(); };
 
   // Resolves after `ms`, or as soon as input comes. A timed wait (exact)
-  // sleeps on a timer until a little before its end, then on messages, so
-  // that the program's delays are kept to a fraction of a millisecond.
+  // sleeps on a timer until a little before its end (a timer may fire a
+  // millisecond or two late); the host keeps the last few milliseconds.
   Module.webWait = function (ms, exact) {
     return new Promise(function (resolve) {
       let timer = 0;
       const done = function () { wake = null; soon = null; clearTimeout(timer); resolve(); };
       wake = done;
-      if (ms <= 0 || (exact && ms < 4)) { soon = done; channel.port2.postMessage(0); }
-      else timer = setTimeout(done, exact ? ms - 3 : ms);
+      if (ms <= 0 || (exact && ms < 5)) { soon = done; channel.port2.postMessage(0); }
+      else timer = setTimeout(done, exact ? ms - 4 : ms);
     });
   };
 
@@ -61,6 +70,7 @@
   };
 
   function send(text) {
+    if (inputAt < 0) inputAt = performance.now();
     for (const b of encoder.encode(text)) input.push(b);
     if (wake) wake();
   }

@@ -1,0 +1,141 @@
+#!/usr/bin/env node
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The browser pages' figures, in Debian's headless chromium through
+// puppeteer-core (tests/browser): bytes of each page, time to the first
+// frame, processor use while waiting, the opening's wall time against its
+// waits, and the time from an input to its frame on the canvas. Medians.
+//
+//   node bench/web/bench.mjs [PAGES_DIR] [--quick]   (after npm ci --prefix tests/browser)
+//
+// Prints a table and writes it to bench/web/results.md.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { cpus } from 'node:os';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { launch, open, until } from '../../tests/browser/browser.mjs';
+import { text } from '../../tests/browser/screen.mjs';
+
+const args = process.argv.slice(2);
+const quick = args.includes('--quick');
+const pages = args.find((a) => !a.startsWith('--')) ?? 'build/web/pages';
+const runs = quick ? 3 : 11;
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const playScreen = (s) => s.cols === 80 && text(s, 18, 7, 1) === '-' && text(s, 1, 1, 1) === '╔';
+const drawingScreen = (s) => s.rows === 50 && text(s, 79, 48, 1) === '█';
+
+function bytes(name) {
+  const page = readFileSync(join(pages, `${name}.html`));
+  return { plain: page.length, gzip: gzipSync(page, { level: 9 }).length };
+}
+
+// Milliseconds from navigation start to the first frame drawn on the canvas.
+async function firstFrame(browser, name) {
+  const page = await open(browser, join(pages, `${name}.html`));
+  const ms = await page.evaluate(() => window.pageState.firstFrameMs);
+  await page.close();
+  return ms;
+}
+
+// The page's share of one core over `ms`: Chromium's own count of the time
+// its main thread spent in tasks, over the wall time.
+async function processor(page, ms) {
+  const before = await page.metrics();
+  await sleep(ms);
+  const after = await page.metrics();
+  return (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp) * 100;
+}
+
+// The opening: from the first frame to the first 80-column frame.
+async function opening(browser) {
+  const page = await open(browser, join(pages, 'reelmatik.html'));
+  await until(page, playScreen, 'the play screen', 15_000);
+  const shapes = await page.evaluate(() => window.pageState.shapes);
+  await page.close();
+  const first = shapes[0], play = shapes.find((s) => s.cols === 80);
+  return play.ms - first.ms;
+}
+
+async function menuWait(browser, ms) {
+  const page = await open(browser, join(pages, 'reelmatik.html'));
+  await until(page, playScreen, 'the play screen', 15_000);
+  await sleep(1000);
+  const share = await processor(page, ms);
+  await page.close();
+  return share;
+}
+
+async function drawingPage(browser) {
+  const page = await open(browser, join(pages, 'cizim.html'));
+  await until(page, drawingScreen, 'the drawing screen');
+  const r = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect(); return [b.left, b.top, b.width / 80, b.height / 50]; });
+  page.cell = (x, y) => [r[0] + (x - 0.5) * r[2], r[1] + (y - 0.5) * r[3]];
+  return page;
+}
+
+async function drawingWait(browser, ms) {
+  const page = await drawingPage(browser);
+  await page.mouse.move(...page.cell(40, 30));
+  await sleep(1000);
+  const share = await processor(page, ms);
+  await page.close();
+  return share;
+}
+
+// A press on a fresh canvas cell, each: from the press reaching the page to
+// the frame that shows its stamp.
+async function pressToStamp(browser, presses) {
+  const page = await drawingPage(browser);
+  const times = [];
+  for (let i = 0; i < presses; ++i) {
+    const x = 14 + (i % 60), y = 10 + Math.floor(i / 60) % 38;
+    await page.mouse.move(...page.cell(x, y));
+    await sleep(30);
+    await page.evaluate(() => { window.pageState.inputToFrameMs.length = 0; });
+    await page.mouse.down();
+    await until(page, (s) => s.attr[y - 1][x - 1] === 0x00, 'the stamp');
+    times.push(await page.evaluate(() => window.pageState.inputToFrameMs[0]));
+    await page.mouse.up();
+    await sleep(30);
+  }
+  await page.close();
+  return times;
+}
+
+const browser = await launch();
+const rows = [];
+try {
+  for (const name of ['reelmatik', 'cizim']) {
+    const b = bytes(name);
+    rows.push([`bytes, ${name}.html, plain / gzip`, '<= 400 KB / <= 150 KB', `${(b.plain / 1024).toFixed(1)} KB / ${(b.gzip / 1024).toFixed(1)} KB`, b.plain <= 400 * 1024 && b.gzip <= 150 * 1024]);
+  }
+  for (const name of ['reelmatik', 'cizim']) {
+    const ms = [];
+    for (let i = 0; i < runs; ++i) ms.push(await firstFrame(browser, name));
+    const m = median(ms);
+    rows.push([`first frame, ${name}.html, from navigation start (median of ${runs})`, '<= 250 ms', `${m.toFixed(1)} ms`, m <= 250]);
+  }
+  const window_ms = quick ? 2000 : 5000;
+  const waits = [['processor while the game menu waits', menuWait], ['processor while cizim waits, no button held', drawingWait]];
+  for (const [what, f] of waits) {
+    const shares = [];
+    for (let i = 0; i < 3; ++i) shares.push(await f(browser, window_ms));
+    const m = median(shares);
+    rows.push([`${what} (median of 3, ${window_ms / 1000} s each)`, '<= 1 %', `${m.toFixed(2)} %`, m <= 1]);
+  }
+  const openings = [];
+  for (let i = 0; i < 3; ++i) openings.push(await opening(browser));
+  const wall = median(openings), over = (wall - 6719) / 6719 * 100;
+  rows.push(['opening, wall time against its 6,719 ms of waits (median of 3)', 'within 1 %', `${wall.toFixed(0)} ms, ${over >= 0 ? '+' : ''}${over.toFixed(2)} %`, Math.abs(over) <= 1]);
+  const presses = await pressToStamp(browser, quick ? 30 : 200);
+  rows.push([`press on a fresh canvas cell to its frame on the canvas, median / 99th percentile (${presses.length} presses)`, 'see the note', `${median(presses).toFixed(2)} / ${[...presses].sort((a, b) => a - b)[Math.floor(presses.length * 0.99)].toFixed(2)} ms`, true]);
+} finally {
+  await browser.close();
+}
+
+const version = (await import('node:child_process')).execFileSync('sh', ['-c', 'chromium --version 2>/dev/null || true'], { encoding: 'utf8' }).trim();
+const table = ['| Figure | Target | Measured | Met |', '|---|---|---|---|',
+  ...rows.map(([f, t, m, ok]) => `| ${f} | ${t} | ${m} | ${ok ? 'yes' : 'no'} |`)].join('\n');
+const out = `# Browser figures\n\n\`node bench/web/bench.mjs${quick ? ' --quick' : ''}\`: ${version}, headless, ${cpus().length}-processor ${cpus()[0].model.trim()}.\n\n${table}\n`;
+console.log(out);
+if (!quick) writeFileSync(new URL('./results.md', import.meta.url), out);
