@@ -78,7 +78,9 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     // The mouse driver looks at the terminal at every call, thousands of
     // times in one pass of a polling loop; between two of those looks that
     // found nothing, the terminal is asked again only after a short while.
-    if (timeout_us == 0) {
+    // With no interval (a host whose empty look is cheaper than its clock)
+    // every poll looks.
+    if (timeout_us == 0 && look_again_ > 0) {
         const std::int64_t now = out.now_us();
         if (now - last_empty_look_us_ < look_again_) return 0;
         last_empty_look_us_ = now;
@@ -86,13 +88,13 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     if (input.pending()) timeout_us = std::min<std::int64_t>(timeout_us, decoder::escape_timeout_us);
     std::array<std::uint8_t, 4096> buf;
     const std::size_t n = out.read(buf, timeout_us, why);
-    const std::int64_t now = out.now_us();
+    // The clock only when it matters: a browser's clock is a call out of the module.
     if (n > 0) last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2;
     const auto take_event = [this](const input_event& e) { take(e); };
     if (n > 0) {
         input.feed(std::span<const std::uint8_t>(buf.data(), n), take_event);
-        last_byte_us_ = now;
-    } else if (input.pending() && now - last_byte_us_ >= decoder::escape_timeout_us) {
+        last_byte_us_ = out.now_us();
+    } else if (input.pending() && out.now_us() - last_byte_us_ >= decoder::escape_timeout_us) {
         input.timeout(take_event);
     }
     return n;

@@ -97,16 +97,29 @@ area paint_changes(const frame& now, phase p, const frame& before, phase was, st
     }
     const layout l(now);
     const int w = 8 * l.scale;
+    // A cell that holds what it held can still look different where the
+    // pointer or the cursor was or is, or when it blinks and the phase moved.
+    const std::array<int, 4> marked = {
+        now.mouse_visible ? (now.mouse_y - 1) * now.cols + now.mouse_x - 1 : -1,
+        before.mouse_visible ? (before.mouse_y - 1) * now.cols + before.mouse_x - 1 : -1,
+        now.cursor_visible ? (now.cursor_y - 1) * now.cols + now.cursor_x - 1 : -1,
+        before.cursor_visible ? (before.cursor_y - 1) * now.cols + before.cursor_x - 1 : -1};
+    const bool text_moved = p.text != was.text;
     area a{width, height, 0, 0};
-    for (int y = 1; y <= now.rows; ++y)
-        for (int x = 1; x <= now.cols; ++x) {
-            const look k = look_of(now, x, y, p);
-            if (k == look_of(before, x, y, was) && cursor_colour(now, x, y) == cursor_colour(before, x, y))
-                continue;
-            paint_look(l, x, y, k, cursor_colour(now, x, y), out);
-            a = {std::min(a.x0, (x - 1) * w), std::min(a.y0, (y - 1) * l.height), std::max(a.x1, x * w),
-                 std::max(a.y1, y * l.height)};
-        }
+    for (int i = 0; i < now.cols * now.rows; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const cell c = now.cells[at];
+        if (c == before.cells[at] && !(text_moved && (c.attr & 0x80) != 0) &&
+            std::find(marked.begin(), marked.end(), i) == marked.end())
+            continue;
+        const int x = i % now.cols + 1, y = i / now.cols + 1;
+        const look k = look_of(now, x, y, p);
+        if (k == look_of(before, x, y, was) && cursor_colour(now, x, y) == cursor_colour(before, x, y))
+            continue;
+        paint_look(l, x, y, k, cursor_colour(now, x, y), out);
+        a = {std::min(a.x0, (x - 1) * w), std::min(a.y0, (y - 1) * l.height), std::max(a.x1, x * w),
+             std::max(a.y1, y * l.height)};
+    }
     return a.x0 < a.x1 ? a : area{};
 }
 

@@ -20,7 +20,7 @@
 EM_JS(void, js_show, (const std::uint32_t* pixels, int cols, int rows, int x0, int y0, int x1, int y1), {
     Module.webShow(pixels, cols, rows, x0, y0, x1, y1);
 });
-EM_JS(int, js_take, (std::uint8_t* buf, int max), { return Module.webTake(buf, max); });
+EM_JS(int, js_take, (std::uint8_t* buf, int max, int* waiting), { return Module.webTake(buf, max, waiting); });
 EM_ASYNC_JS(void, js_wait, (double ms, int exact), { await Module.webWait(ms, exact); });
 EM_JS(void, js_ended, (), { Module.webEnded(); });
 // clang-format on
@@ -67,7 +67,9 @@ public:
         std::size_t n = take(buf);
         if (n > 0) return n;
         if (timeout_us <= 0) {
-            if (now_us() - yielded_us_ >= work_slice_us) n = wait_then_take(0, why, buf);
+            // A loop polls thousands of times a pass: the clock is read on every 64th.
+            if (++polls_ % 64 == 0 && now_us() - yielded_us_ >= work_slice_us)
+                n = wait_then_take(0, why, buf);
             return n;
         }
         if (why == wait_for::time) idle_polls_ = 0;
@@ -91,7 +93,16 @@ public:
     bool may_ask_mouse() override { return false; }
     bool open_mouse(const mouse_answers& /*a*/) override { return true; }
 
+    void note(const wait_record& w) override {
+        if (w.kind == wait_kind::mouse_call && w.value == 3) ++position_reads_;
+    }
+
     const frame& shown() const { return shown_; }
+    // For the benchmark: the program's passes (its position reads) and the
+    // time it ran, the waits left out.
+    std::uint64_t position_reads() const { return position_reads_; }
+    double busy_ms() { return static_cast<double>(now_us() - started_us_ - waited_us_) / 1000.0; }
+    int* input_flag() { return &input_waiting_; }
 
 private:
     void show(pixels::area a) { js_show(picture_.data(), shown_.cols, shown_.rows, a.x0, a.y0, a.x1, a.y1); }
@@ -105,8 +116,13 @@ private:
         if (a.x0 < a.x1) show(a);
     }
 
+    // The page sets the flag when it has bytes, so a poll that finds none
+    // costs no call out to the page.
     std::size_t take(std::span<std::uint8_t> buf) {
-        return static_cast<std::size_t>(js_take(buf.data(), static_cast<int>(buf.size())));
+        if (input_waiting_ == 0) return 0;
+        input_waiting_ = 0;
+        const int n = js_take(buf.data(), static_cast<int>(buf.size()), &input_waiting_);
+        return static_cast<std::size_t>(n);
     }
 
     // Gives the browser at most `us` (ends early when input comes), keeps
@@ -118,8 +134,10 @@ private:
             return take(buf);
         }
         if (blinking_) us = std::min(us, pixels::next_change_ms(now_us() / 1000) * 1000 - now_us());
+        const std::int64_t start = now_us();
         js_wait(static_cast<double>(std::max<std::int64_t>(us, 0)) / 1000.0, why == wait_for::time ? 1 : 0);
         yielded_us_ = now_us();
+        waited_us_ += yielded_us_ - start;
         if (blinking_) blink();
         return take(buf);
     }
@@ -130,12 +148,17 @@ private:
     std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(pixels::count);
     pixels::phase phase_;
     bool blinking_ = false;
-    int idle_polls_ = 0; // input waits in a row that ended with nothing, nothing shown between
+    int idle_polls_ = 0;    // input waits in a row that ended with nothing, nothing shown between
+    int input_waiting_ = 1; // set by the page when it holds bytes; first a look at what came early
+    std::uint32_t polls_ = 0;
+    std::uint64_t position_reads_ = 0;
+    std::int64_t started_us_ = now_us();
+    std::int64_t waited_us_ = 0;
     std::int64_t yielded_us_ = 0;
 };
 
 // The host of the running page, for the page's look at the screen.
-const web_host* page_host = nullptr;
+web_host* page_host = nullptr;
 
 } // namespace
 
@@ -144,7 +167,9 @@ int run_in_browser(void (*program)()) {
     static web_host h;
     page_host = &h;
     {
-        session s(h);
+        // Its own poll is a look at a flag, cheaper than the browser's clock
+        // that the session's interval between looks would read every poll.
+        session s(h, 0);
         program();
         s.flush();
     }
@@ -167,4 +192,15 @@ EMSCRIPTEN_KEEPALIVE int web_rows() {
     return console::page_host != nullptr ? console::page_host->shown().rows : 0;
 }
 EMSCRIPTEN_KEEPALIVE unsigned web_glyph(int b) { return cp857::glyph(static_cast<std::uint8_t>(b)); }
+// Where the page says it holds input; the figures of the benchmark.
+EMSCRIPTEN_KEEPALIVE int* web_input_flag() {
+    static int before_start = 0; // the host starts by looking anyway
+    return console::page_host != nullptr ? console::page_host->input_flag() : &before_start;
+}
+EMSCRIPTEN_KEEPALIVE double web_position_reads() {
+    return console::page_host != nullptr ? static_cast<double>(console::page_host->position_reads()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE double web_busy_ms() {
+    return console::page_host != nullptr ? console::page_host->busy_ms() : 0;
+}
 }

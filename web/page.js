@@ -19,13 +19,28 @@
   let inputAt = -1;
 
   // --- pictures ---------------------------------------------------------
-  // The picture lives in the module's memory (which never grows, so the
-  // view stays valid); only the area that changed is copied to the canvas.
+  // The picture lives in the module's memory (which never grows, so one view
+  // serves for good). The areas that changed are gathered and copied to the
+  // canvas once an animation frame, however many frames the program drew.
+  let image = null, dirty = null, queued = false;
+  function blit() {
+    queued = false;
+    if (dirty === null) return;
+    const d = dirty; // (emscripten 3.1.6's minifier mangles destructuring)
+    dirty = null;
+    context.putImageData(image, 0, 0, d[0], d[1], d[2] - d[0], d[3] - d[1]);
+    if (state.frames > 0 && state.firstFrameMs === 0) state.firstFrameMs = performance.now();
+  }
+  window.flushCanvas = blit; // for tests that read the canvas back
   Module.webShow = function (pixels, cols, rows, x0, y0, x1, y1) {
-    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, W * H * 4), W, H);
-    if (x1 > x0) context.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    if (image === null) image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, W * H * 4), W, H);
+    if (x1 > x0) {
+      dirty = dirty === null ? [x0, y0, x1, y1]
+        : [Math.min(dirty[0], x0), Math.min(dirty[1], y0), Math.max(dirty[2], x1), Math.max(dirty[3], y1)];
+      if (!queued) { queued = true; requestAnimationFrame(blit); }
+    }
     const now = performance.now();
-    if (state.frames++ === 0) state.firstFrameMs = now;
+    state.frames++;
     if (cols !== shape.cols || rows !== shape.rows || state.frames === 1) state.shapes.push({ ms: now, cols: cols, rows: rows });
     if (inputAt >= 0 && state.inputToFrameMs.length < 10000) state.inputToFrameMs.push(now - inputAt);
     inputAt = -1;
@@ -63,15 +78,18 @@
     });
   };
 
-  Module.webTake = function (buf, max) {
+  // The host looks at a flag in its memory before it asks for bytes.
+  Module.webTake = function (buf, max, waiting) {
     const n = Math.min(max, input.length);
     HEAPU8.set(input.splice(0, n), buf);
+    HEAP32[waiting >> 2] = input.length > 0 ? 1 : 0;
     return n;
   };
 
   function send(text) {
     if (inputAt < 0) inputAt = performance.now();
     for (const b of encoder.encode(text)) input.push(b);
+    if (calledRun) HEAP32[_web_input_flag() >> 2] = 1;
     if (wake) wake();
   }
 

@@ -102,6 +102,23 @@ async function pressToStamp(browser, presses) {
   return times;
 }
 
+// One pass of cizim's drawing loop in the page: a stroke through fresh
+// canvas cells with the real pointer; the time the program ran (its waits
+// left out) over its passes (its position reads).
+async function drawingPass(browser, stamps) {
+  const page = await drawingPage(browser);
+  await page.mouse.move(...page.cell(13, 9));
+  await page.mouse.down();
+  await sleep(100);
+  const figures = () => page.evaluate(() => [_web_busy_ms(), _web_position_reads()]);
+  const before = await figures();
+  for (let i = 1; i < stamps; ++i) await page.mouse.move(...page.cell(13 + i % 67, 9 + Math.floor(i / 67) % 40));
+  const after = await figures();
+  await page.mouse.up();
+  await page.close();
+  return (after[0] - before[0]) / (after[1] - before[1]) * 1000;
+}
+
 const browser = await launch();
 const rows = [];
 try {
@@ -127,6 +144,9 @@ try {
   for (let i = 0; i < 3; ++i) openings.push(await opening(browser));
   const wall = median(openings), over = (wall - 6719) / 6719 * 100;
   rows.push(['opening, wall time against its 6,719 ms of waits (median of 3)', 'within 1 %', `${wall.toFixed(0)} ms, ${over >= 0 ? '+' : ''}${over.toFixed(2)} %`, Math.abs(over) <= 1]);
+  const passes = [];
+  for (let i = 0; i < 3; ++i) passes.push(await drawingPass(browser, quick ? 300 : 2000));
+  rows.push(['one pass of cizim\'s drawing loop in the page, painting (median of 3 strokes)', 'against `pass_bench`', `${median(passes).toFixed(1)} us`, true]);
   const presses = await pressToStamp(browser, quick ? 30 : 200);
   rows.push([`press on a fresh canvas cell to its frame on the canvas, median / 99th percentile (${presses.length} presses)`, 'see the note', `${median(presses).toFixed(2)} / ${[...presses].sort((a, b) => a - b)[Math.floor(presses.length * 0.99)].toFixed(2)} ms`, true]);
 } finally {

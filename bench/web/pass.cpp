@@ -84,7 +84,7 @@ double one_run(int stamps) {
     pixel_host p(stamps);
     const auto start = std::chrono::steady_clock::now();
     {
-        con::session s(p);
+        con::session s(p, 0); // every poll looks, as in the page
         cizim::main();
     }
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;

@@ -61,6 +61,7 @@ export async function until(page, test, what, timeoutMs = 20000) {
 // The canvas pixel at the centre of 1-based cell (x, y) as [r, g, b].
 export function pixelAt(page, x, y) {
   return page.evaluate((x, y) => {
+    window.flushCanvas();
     const { cols, rows } = window.screenCells();
     const canvas = document.getElementById('screen');
     const px = Math.floor((x - 0.5) * 640 / cols), py = Math.floor((y - 0.5) * 400 / rows);

@@ -17,6 +17,7 @@ export function canvasAgainstModel(page) {
   return page.evaluate(() => {
     const vga = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
+    window.flushCanvas();
     const s = window.screenCells();
     const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
     const wrong = [], pointer = [];
