@@ -5,9 +5,13 @@
 // frame, processor use while waiting, the opening's wall time against its
 // waits, and the time from an input to its frame on the canvas. Medians.
 //
-//   node bench/web/bench.mjs [PAGES_DIR] [--quick]   (after npm ci --prefix tests/browser)
+//   node bench/web/bench.mjs [PAGES_DIR] [--quick] [--native PASS_BENCH]
 //
-// Prints a table and writes it to bench/web/results.md.
+// (after npm ci --prefix tests/browser). With --native, the native build of
+// bench/web/pass.cpp runs between the strokes, for the ratio of a drawing
+// pass in the page to one natively. Prints a table and writes it to
+// bench/web/results.md.
+import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { cpus } from 'node:os';
 import { join } from 'node:path';
@@ -17,7 +21,8 @@ import { text } from '../../tests/browser/screen.mjs';
 
 const args = process.argv.slice(2);
 const quick = args.includes('--quick');
-const pages = args.find((a) => !a.startsWith('--')) ?? 'build/web/pages';
+const native = args.includes('--native') ? args[args.indexOf('--native') + 1] : null;
+const pages = args.find((a, i) => !a.startsWith('--') && args[i - 1] !== '--native') ?? 'build/web/pages';
 const runs = quick ? 3 : 11;
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -119,6 +124,12 @@ async function drawingPass(browser, stamps) {
   return (after[0] - before[0]) / (after[1] - before[1]) * 1000;
 }
 
+// The native pass, in microseconds, from pass_bench's line.
+function nativePass(binary) {
+  const line = execFileSync(binary, ['2000'], { encoding: 'utf8' });
+  return Number(/([0-9.]+) us/.exec(line)[1]);
+}
+
 const browser = await launch();
 const rows = [];
 try {
@@ -144,18 +155,27 @@ try {
   for (let i = 0; i < 3; ++i) openings.push(await opening(browser));
   const wall = median(openings), over = (wall - 6719) / 6719 * 100;
   rows.push(['opening, wall time against its 6,719 ms of waits (median of 3)', 'within 1 %', `${wall.toFixed(0)} ms, ${over >= 0 ? '+' : ''}${over.toFixed(2)} %`, Math.abs(over) <= 1]);
-  const passes = [];
-  for (let i = 0; i < 3; ++i) passes.push(await drawingPass(browser, quick ? 300 : 2000));
-  rows.push(['one pass of cizim\'s drawing loop in the page, painting (median of 3 strokes)', 'against `pass_bench`', `${median(passes).toFixed(1)} us`, true]);
+  const passes = [], natives = [];
+  for (let i = 0; i < 5; ++i) {
+    passes.push(await drawingPass(browser, quick ? 300 : 2000));
+    if (native) natives.push(nativePass(native));
+  }
+  const page_us = median(passes);
+  if (native) {
+    const ratio = page_us / median(natives);
+    rows.push([`one pass of cizim's drawing loop, painting: in the page / natively (median of 5 each, interleaved)`, '<= 1.5x', `${page_us.toFixed(1)} / ${median(natives).toFixed(1)} us = ${ratio.toFixed(2)}x`, ratio <= 1.5]);
+  } else {
+    rows.push([`one pass of cizim's drawing loop in the page, painting (median of 5 strokes)`, 'see --native', `${page_us.toFixed(1)} us`, true]);
+  }
   const presses = await pressToStamp(browser, quick ? 30 : 200);
   rows.push([`press on a fresh canvas cell to its frame on the canvas, median / 99th percentile (${presses.length} presses)`, 'see the note', `${median(presses).toFixed(2)} / ${[...presses].sort((a, b) => a - b)[Math.floor(presses.length * 0.99)].toFixed(2)} ms`, true]);
 } finally {
   await browser.close();
 }
 
-const version = (await import('node:child_process')).execFileSync('sh', ['-c', 'chromium --version 2>/dev/null || true'], { encoding: 'utf8' }).trim();
+const version = execFileSync('sh', ['-c', 'chromium --version 2>/dev/null || true'], { encoding: 'utf8' }).trim();
 const table = ['| Figure | Target | Measured | Met |', '|---|---|---|---|',
   ...rows.map(([f, t, m, ok]) => `| ${f} | ${t} | ${m} | ${ok ? 'yes' : 'no'} |`)].join('\n');
-const out = `# Browser figures\n\n\`node bench/web/bench.mjs${quick ? ' --quick' : ''}\`: ${version}, headless, ${cpus().length}-processor ${cpus()[0].model.trim()}.\n\n${table}\n`;
+const out = `# Browser figures\n\n\`node bench/web/bench.mjs ${args.join(' ')}\`: ${version}, headless, ${cpus().length}-processor ${cpus()[0].model.trim()}.\n\n${table}\n`;
 console.log(out);
 if (!quick) writeFileSync(new URL('./results.md', import.meta.url), out);
