@@ -56,7 +56,8 @@ public:
     }
     std::int64_t now_us() override { return clock_us_; }
     std::int64_t wall_seconds() override { return 1'000'000'000; }
-    bool open_mouse() override { return true; }
+    bool may_ask_mouse() override { return false; }
+    bool open_mouse(const con::mouse_answers& /*answers*/) override { return true; }
     // Each position read brings the stroke's next report: a press on the
     // canvas's first cell, one new cell a pass, the release, then the [X].
     void note(const con::wait_record& w) override {
