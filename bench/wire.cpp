@@ -3,13 +3,56 @@
 // the set-up frames (uncounted), then the counted ones, one refresh each.
 #include "wire.hpp"
 
+#include "console/cp857.hpp"
+#include "console/terminal_palette.hpp"
 #include "console/terminal_probe.hpp"
 #include "curses_peer.hpp"
-#include "emulator.hpp"
+#include "testkit/emulator.hpp"
 
 namespace bench {
 
 namespace {
+
+using testkit::emulator;
+
+// A cell's colour as the one the PC colour `pc` comes to at `depth`.
+bool same_colour(const testkit::rgb& got, int index, bool direct, int pc, console::colour_depth depth) {
+    const auto i = static_cast<std::size_t>(pc);
+    if (depth == console::colour_depth::truecolor) {
+        const console::palette::rgb v = console::palette::vga[i];
+        return direct && got == testkit::rgb{v.r, v.g, v.b};
+    }
+    return index == console::palette::xterm_of[i];
+}
+
+std::string where(int x, int y, const char* what) {
+    return std::string(what) + " at column " + std::to_string(x) + ", row " + std::to_string(y);
+}
+
+// Empty when the emulator shows `want` in the colours of `depth`; else the
+// first cell that differs. A blank compares by its background alone.
+std::string differs(const emulator& term, const picture& want, console::colour_depth depth) {
+    for (int y = 0; y < want.rows && y < term.rows(); ++y)
+        for (int x = 0; x < want.cols && x < term.cols(); ++x) {
+            const console::cell c = want.cells[static_cast<std::size_t>(y * want.cols + x)];
+            const testkit::shown_cell got = term.at(x + 1, y + 1);
+            const bool fg_ok = same_colour(got.fg, got.fg_index, got.fg_direct, c.attr & 15, depth);
+            const bool bg_ok = same_colour(got.bg, got.bg_index, got.bg_direct, c.attr >> 4 & 7, depth);
+            // A full block that does not blink is seen alike as its glyph in
+            // its colour or as a blank on that colour (which ours draws).
+            if (c.ch == 0xDB && c.attr < 0x80 && (got.ch == U' ' || got.ch == U'█')) {
+                const bool block_ok =
+                    got.ch == U' ' ? same_colour(got.bg, got.bg_index, got.bg_direct, c.attr & 15, depth)
+                                   : fg_ok;
+                if (!block_ok) return where(x + 1, y + 1, "another block colour");
+                continue;
+            }
+            if (got.ch != cp857::glyph(c.ch)) return where(x + 1, y + 1, "another glyph");
+            if (!bg_ok) return where(x + 1, y + 1, "another background");
+            if (cp857::glyph(c.ch) != U' ' && !fg_ok) return where(x + 1, y + 1, "another foreground");
+        }
+    return {};
+}
 
 constexpr std::uint8_t mouse_cursor_mask = 0x77;
 
@@ -37,7 +80,7 @@ picture picture_of(const kept_frame& k) {
 void check(emulator& term, const kept_frame& k, console::colour_depth depth, std::size_t index,
            std::string& mismatch) {
     if (!mismatch.empty()) return;
-    const std::string d = term.differs(picture_of(k), depth);
+    const std::string d = differs(term, picture_of(k), depth);
     if (!d.empty()) mismatch = "frame " + std::to_string(index + 1) + ": " + d;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Test helper: one of the real program binaries running in a pseudo-terminal
-// the test opens, with the emulator of e2e_emulator.hpp as its terminal. All
+// the test opens, with the emulator of testkit/emulator.hpp as its terminal. All
 // the program writes goes into the emulator; what the emulator answers (the
 // device attributes, the mouse-mode question) goes back, as a terminal
 // would send it, unless the test plays a terminal that does not answer.
@@ -20,10 +20,14 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "e2e_emulator.hpp"
 #include "pty_util.hpp"
+#include "testkit/emulator.hpp"
 
 namespace e2e {
+
+using testkit::emulator;
+using testkit::rgb;
+using testkit::shown_cell;
 
 inline const std::string reelmatik_binary = E2E_REELMATIK_BINARY;
 inline const std::string cizim_binary = E2E_CIZIM_BINARY;
@@ -191,9 +195,7 @@ public:
 
 private:
     void take() {
-        char b[8192];
-        for (ssize_t n; (n = ::read(pty->master, b, sizeof b)) > 0;)
-            pty->out.append(b, static_cast<std::size_t>(n));
+        pty->read_once(0);
         feed_new();
     }
     void feed_new() {

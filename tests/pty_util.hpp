@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Test helper: a child process on a pseudo-terminal that the test opens
-// itself, never the caller's terminal. The test plays the terminal: it reads
-// everything the child writes, types bytes, resizes, sends signals, and looks
-// at the terminal's settings through its own handle on the slave side.
+// Test helper: a child process on the kit's pseudo-terminal, never the
+// caller's terminal. The test plays the terminal: it reads everything the
+// child writes, types bytes, resizes, sends signals, and looks at the
+// terminal's settings through its own handle on the slave side.
 #pragma once
 
 #include <algorithm>
@@ -29,6 +29,8 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include "testkit/pty.hpp"
 
 namespace pty_util {
 
@@ -65,14 +67,7 @@ struct options {
     std::vector<int> ignored{}; // signals the child starts with ignored, as under nohup
 };
 
-inline void write_all(int fd, std::string_view s) {
-    while (!s.empty()) {
-        const ssize_t n = ::write(fd, s.data(), s.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        s.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+using testkit::write_all;
 
 // The child's environment and signals as a fresh process has them.
 inline void prepare_child(const environment& env) {
@@ -89,10 +84,6 @@ inline void prepare_child(const environment& env) {
     ::setrlimit(RLIMIT_CORE, &no_core);
 }
 
-// The body as a process's main: an exception escaping it ends the process
-// (std::terminate), never the test that forked it.
-inline int run_body(const std::function<int()>& body) noexcept { return body(); }
-
 // The session leader of a job: puts the body in the foreground in its own
 // group, waits for it and ends as it ended. After a stop it does what
 // `after_stop` says; a job that stops again then is killed, and the leader
@@ -107,7 +98,7 @@ inline int wait_for_job(pid_t job, int flags) {
     const pid_t job = ::fork();
     if (job == 0) {
         ::setpgid(0, 0);
-        ::_exit(run_body(body));
+        ::_exit(body());
     }
     ::setpgid(job, job);
     ::signal(SIGTTOU, SIG_IGN);
@@ -140,54 +131,17 @@ inline int wait_for_job(pid_t job, int flags) {
     ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
-class child {
+// The test's child on its own terminal, with its standard error apart.
+class child : public testkit::pty {
 public:
-    int master = -1;
-    int slave = -1; // the test's own handle: the terminal's settings are read here
-    pid_t pid = -1;
-    std::string out; // all the child wrote to its terminal
-    termios before{};
-
-    child(const std::function<int()>& body, const options& o) {
-        winsize ws{};
-        ws.ws_col = static_cast<unsigned short>(o.cols);
-        ws.ws_row = static_cast<unsigned short>(o.rows);
-        if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return;
-        ::tcgetattr(slave, &before);
-        int err[2];
-        if (::pipe(err) != 0) return;
-        err_ = err[0];
-        pid = ::fork();
-        if (pid == 0) {
-            ::setsid();
-            ::ioctl(slave, TIOCSCTTY, 0);
-            ::dup2(slave, STDIN_FILENO);
-            ::dup2(slave, STDOUT_FILENO);
-            ::dup2(err[1], STDERR_FILENO);
-            for (const int fd : {master, slave, err[0], err[1]})
-                if (fd > STDERR_FILENO) ::close(fd);
-            prepare_child(o.env);
-            for (const int sig : o.ignored) ::signal(sig, SIG_IGN);
-            if (o.as_job) run_as_job(body, o);
-            ::_exit(run_body(body));
-        }
-        ::close(err[1]);
-        for (const int fd : {master, err_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
+    child(const std::function<int()>& body, const options& o) : child(error_pipe(), body, o) {}
     ~child() {
-        if (pid > 0 && !ended_) {
-            ::kill(pid, SIGKILL);
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        for (const int fd : {master, slave, err_})
-            if (fd >= 0) ::close(fd);
+        if (err_ >= 0) ::close(err_);
     }
     child(const child&) = delete;
     child& operator=(const child&) = delete;
 
-    bool started() const { return pid > 0; }
-    void type(std::string_view s) const { write_all(master, s); }
+    void type(std::string_view s) const { send(s); }
     termios settings() const {
         termios t{};
         ::tcgetattr(slave, &t);
@@ -202,42 +156,19 @@ public:
     }
     // The foreground group of the terminal: the job, when run as one.
     pid_t foreground() const { return ::tcgetpgrp(master); }
-    void resize(int cols, int rows) const {
-        winsize ws{};
-        ws.ws_col = static_cast<unsigned short>(cols);
-        ws.ws_row = static_cast<unsigned short>(rows);
-        ::ioctl(master, TIOCSWINSZ, &ws);
-    }
 
     // Reads until `needle` appears in what came after `from`; false when the
     // time runs out first.
     bool wait_for(std::string_view needle, std::size_t from = 0, int timeout_ms = 5000) {
-        const auto end = clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (out.find(needle, std::min(from, out.size())) == std::string::npos) {
-            if (clock::now() > end) return false;
-            pump(20);
-        }
-        return true;
+        return pty::wait_for(needle, from, std::int64_t{timeout_ms} * 1000) != std::string::npos;
     }
     // Reads whatever comes for `ms` milliseconds.
-    void read_for(int ms) {
-        const auto end = clock::now() + std::chrono::milliseconds(ms);
-        while (clock::now() < end) pump(10);
-    }
+    void read_for(int ms) { pty::read_for(std::int64_t{ms} * 1000); }
     // Waits for the child to end, reading meanwhile: its wait status, or -1
     // when it does not end in time.
     int wait_exit(int timeout_ms = 5000) {
-        const auto end = clock::now() + std::chrono::milliseconds(timeout_ms);
         int status = 0;
-        while (clock::now() < end) {
-            pump(10);
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                ended_ = true;
-                pump(0);
-                return status;
-            }
-        }
-        return -1;
+        return pty::wait_exit(std::int64_t{timeout_ms} * 1000, nullptr, &status) ? status : -1;
     }
     std::string error_output() {
         std::string s;
@@ -255,14 +186,28 @@ public:
     }
 
 private:
-    void pump(int ms) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0) return;
-        char b[4096];
-        for (ssize_t n; (n = ::read(master, b, sizeof b)) > 0;) out.append(b, static_cast<std::size_t>(n));
+    struct pipe_ends {
+        int read = -1, write = -1;
+    };
+    static pipe_ends error_pipe() {
+        int fds[2] = {-1, -1};
+        if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+        return {fds[0], fds[1]};
+    }
+    child(pipe_ends err, const std::function<int()>& body, const options& o)
+        : testkit::pty(o.cols, o.rows,
+                       [&] {
+                           ::dup2(err.write, STDERR_FILENO);
+                           prepare_child(o.env);
+                           for (const int sig : o.ignored) ::signal(sig, SIG_IGN);
+                           if (o.as_job) run_as_job(body, o);
+                           return body();
+                       }),
+          err_(err.read) {
+        if (err.write >= 0) ::close(err.write);
+        if (err_ >= 0) ::fcntl(err_, F_SETFL, ::fcntl(err_, F_GETFL) | O_NONBLOCK);
     }
     int err_ = -1;
-    bool ended_ = false;
 };
 
 inline std::unique_ptr<child> start(const std::function<int()>& body, const options& o = {}) {
@@ -300,7 +245,7 @@ inline plain_result run_without_terminal(const std::function<int()>& body, bool 
         for (const int fd : {out[0], out[1], err[0], err[1], m, s})
             if (fd > STDERR_FILENO) ::close(fd);
         prepare_child({});
-        ::_exit(run_body(body));
+        ::_exit(body());
     }
     ::close(out[1]);
     ::close(err[1]);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Test helper: a terminal emulator that nobody here wrote (libvterm, the one
-// under a well-known editor's terminal), fed what a program writes, so that a
-// test can look at the screen a user would see: characters as Unicode,
+// The tests' and the benchmarks' terminal emulator: one that nobody here
+// wrote (libvterm, the one under a well-known editor's terminal), fed what a
+// program writes, so that a test can look at the screen a user would see: characters as Unicode,
 // colours as RGB or as the palette index the program chose, the cursor and
 // the modes the program left set. Its answers to the program's questions and
 // the keys and mouse reports it makes for the test come out of `replies`.
@@ -16,7 +16,7 @@
 
 #include "console/cp857.hpp"
 
-namespace e2e {
+namespace testkit {
 
 struct rgb {
     int r = 0, g = 0, b = 0;
@@ -163,4 +163,4 @@ private:
     int scrolled_off_ = 0;
 };
 
-} // namespace e2e
+} // namespace testkit
