@@ -90,6 +90,7 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     const std::size_t n = out.read(buf, timeout_us, why);
     // The clock only when it matters: a browser's clock is a call out of the module.
     if (n > 0) last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2;
+    if (asking_ && out.now_us() >= round_end_us_) end_round();
     const auto take_event = [this](const input_event& e) { take(e); };
     if (n > 0) {
         input.feed(std::span<const std::uint8_t>(buf.data(), n), take_event);
@@ -109,6 +110,7 @@ void session::take(const input_event& e) {
     case input_event::kind::reply:
         answers_.take(e);
         if (asking_) out.answered(e);
+        if (asking_ && answers_.attributes) end_round();
         break;
     }
 }
@@ -131,20 +133,28 @@ bool session::ask_mouse() {
 // One round trip: the host's questions and the mouse question go out at
 // once, ended by the device attributes, which every terminal answers; the
 // round ends with that answer or after the wait.
+//
+// Without the mouse question nothing waits for the answers: the program goes
+// on, and they are taken as its own reads bring them in.
 void session::ask(std::string questions, bool mouse) {
     asked_ = true;
     answers_ = {};
     if (mouse) questions += mouse_question;
     else if (!questions.empty()) questions += attributes_question;
-    if (!questions.empty()) {
-        asking_ = true;
-        out.send(questions);
-        const std::int64_t end = out.now_us() + mouse_answer_wait_us;
-        for (std::int64_t left = mouse_answer_wait_us; !answers_.attributes && left > 0;
-             left = end - out.now_us())
-            pump(left, wait_for::time);
-        asking_ = false;
-    }
+    if (questions.empty()) return out.questions_done();
+    asking_ = true;
+    out.send(questions);
+    round_end_us_ = out.now_us() + mouse_answer_wait_us;
+    if (!mouse) return;
+    for (std::int64_t left = mouse_answer_wait_us; asking_ && left > 0; left = round_end_us_ - out.now_us())
+        pump(left, wait_for::time);
+    end_round();
+}
+
+// The round ends with the device attributes or when its time is up.
+void session::end_round() {
+    if (!asking_) return;
+    asking_ = false;
     out.questions_done();
 }
 

@@ -80,6 +80,7 @@ private:
     void take(const input_event& e);
     bool ask_mouse();
     void ask(std::string questions, bool mouse);
+    void end_round();
 
     // What was last shown, so that a flush with no change costs nothing.
     struct shown_state {
@@ -95,8 +96,9 @@ private:
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
     mouse_answers answers_;
     std::optional<bool> mouse_found_;
-    bool asked_ = false;               // the host's questions were asked
-    bool asking_ = false;              // a round of questions is open: answers go to the host too
+    bool asked_ = false; // the host's questions were asked
+    bool asking_ = false;
+    std::int64_t round_end_us_ = 0;    // a round of questions is open: answers go to the host too
     bool mouse_question_next_ = false; // the host's questions wait for the mouse question
 };
 

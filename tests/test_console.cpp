@@ -293,7 +293,8 @@ TEST(Console, ZeroWaitLooksPauseAfterOneFoundNothing) {
 
 // The host's own questions go in the same round as the mouse question, or,
 // in a program that never asks about the mouse, after its first picture,
-// ended by the device attributes; the answers of the round reach the host.
+// where nothing waits for them; the device attributes end the round, and
+// its answers reach the host.
 TEST(Console, TheHostsQuestionsGoInTheOneRound) {
     // DA2, XTVERSION and DA1, then a key.
     const std::string answers = "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?64;1ck";
@@ -334,6 +335,9 @@ TEST(Console, TheHostsQuestionsGoInTheOneRound) {
         }
         EXPECT_EQ(h.sent(), t.sent);
         EXPECT_EQ(h.rounds(), 1);
+        if (!t.mouse_program) {
+            EXPECT_EQ(h.now_ms(), 10) << "the game's own delay only: nothing waits for the answers";
+        }
         EXPECT_EQ(h.answered().size(), t.questions.empty() && !t.mouse_program ? 0U : t.answers);
         EXPECT_EQ(got, "k");
     }
