@@ -216,23 +216,21 @@ int rand() {
 
 // --- mouse driver -------------------------------------------------------------
 
-namespace {
 // Service 3 is read once per pass of a polling loop. When the pass before
 // changed nothing on the screen, and the driver has nothing new since the
 // last read, the next pass would do exactly the same again: so the read
 // waits for the terminal instead of spinning.
-void idle_or_pump(session& s) {
-    s.mouse.end_pass();
-    const session::mouse_seen now{s.mouse.cell_x(), s.mouse.cell_y(), s.mouse.buttons()};
+void session::before_position_read() {
+    mouse.end_pass();
+    const mouse_seen now{mouse.cell_x(), mouse.cell_y(), mouse.buttons()};
     // A click held back for the next pass is a change still to come.
-    const bool unchanged = s.model.version() == s.idle_version && now == s.idle_mouse && !s.mouse.holding();
-    s.flush();
-    if (s.pump(0, wait_for::time) == 0 && unchanged && !s.input.pending())
-        s.pump(mouse_idle_wait_us, wait_for::input);
-    s.idle_version = s.model.version();
-    s.idle_mouse = {s.mouse.cell_x(), s.mouse.cell_y(), s.mouse.buttons()};
+    const bool unchanged = model.version() == idle_version_ && now == idle_mouse_ && !mouse.holding();
+    flush();
+    if (pump(0, wait_for::time) == 0 && unchanged && !input.pending())
+        pump(mouse_idle_wait_us, wait_for::input);
+    idle_version_ = model.version();
+    idle_mouse_ = {mouse.cell_x(), mouse.cell_y(), mouse.buttons()};
 }
-} // namespace
 
 registers int33(registers in) {
     session& s = active();
@@ -243,7 +241,7 @@ registers int33(registers in) {
         if (!present) s.mouse_missing = true;
         return s.mouse.reset(present, s.model.cols(), s.model.rows());
     }
-    case 3: idle_or_pump(s); break;
+    case 3: s.before_position_read(); break;
     default: s.pump(0, wait_for::time); break;
     }
     return s.mouse.call(in);

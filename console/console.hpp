@@ -67,14 +67,10 @@ public:
     // what was drawn before is shown first, as before any wait.
     bool find_mouse();
 
-    // The model and the driver at the last mouse position read.
-    struct mouse_seen {
-        int x = 0, y = 0;
-        std::uint16_t buttons = 0;
-        friend bool operator==(const mouse_seen&, const mouse_seen&) = default;
-    };
-    std::uint64_t idle_version = ~std::uint64_t{0};
-    mouse_seen idle_mouse;
+    // Before a position read (service 3), once a pass of the program's
+    // polling loop: shows the screen and reads the terminal, waiting for it
+    // when the pass before changed nothing.
+    void before_position_read();
 
 private:
     void take(const input_event& e);
@@ -91,6 +87,14 @@ private:
         int mouse_x = 0, mouse_y = 0;
     };
     shown_state shown_;
+    // The model and the driver at the last position read.
+    struct mouse_seen {
+        int x = 0, y = 0;
+        std::uint16_t buttons = 0;
+        friend bool operator==(const mouse_seen&, const mouse_seen&) = default;
+    };
+    std::uint64_t idle_version_ = ~std::uint64_t{0};
+    mouse_seen idle_mouse_;
     std::int64_t last_byte_us_ = 0;
     std::int64_t look_again_;
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
