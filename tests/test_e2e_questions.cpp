@@ -7,6 +7,7 @@
 // 40-column opening is on double-width lines.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "e2e_checks.hpp"
@@ -35,20 +36,26 @@ bool exact_vga(const program& p) {
     return frame.fg == 10 && frame.bg == 1 && block.ch == U'█' && block.fg == 11;
 }
 
+// The game under `term`, run on to its play screen.
+std::unique_ptr<program> at_play_screen(const char* term, bool dcs_answers) {
+    run_options o;
+    o.term = term;
+    o.dcs_answers = dcs_answers;
+    auto p = std::make_unique<program>(reelmatik_binary, o);
+    EXPECT_TRUE(p->wait_until([&] { return play_screen_up(*p); }, 12000)) << readable(p->written());
+    p->pump(100);
+    return p;
+}
+
 } // namespace
 
 // TERM=xterm (8 colours in its entry), no COLORTERM, as a real xterm runs
 // its programs: the terminal holds the 24-bit colour it was set, so the
 // play screen is in the VGA's own colours.
 TEST(Questions, TheTerminalsReadBackGivesTheGame24BitColour) {
-    run_options o;
-    o.term = "xterm";
-    o.dcs_answers = true;
-    program p(reelmatik_binary, o);
-    ASSERT_TRUE(p.wait_until([&] { return play_screen_up(p); }, 12000)) << readable(p.written());
-    p.pump(100);
-    EXPECT_TRUE(exact_vga(p));
-    const std::string& w = p.written();
+    const auto p = at_play_screen("xterm", true);
+    EXPECT_TRUE(exact_vga(*p));
+    const std::string& w = p->written();
     EXPECT_EQ(count(w, "\x1bP$qm"), 1U);
     EXPECT_EQ(count(w, "\x1b[c"), 1U) << "one round of questions";
     EXPECT_EQ(count(w, "\x1b[?1000$p"), 0U) << "the game does not ask about the mouse";
@@ -56,12 +63,8 @@ TEST(Questions, TheTerminalsReadBackGivesTheGame24BitColour) {
 
 // The same terminal whose answers to DCS are lost: the entry's 16 colours.
 TEST(Questions, WithoutAnAnswerTheEntryStands) {
-    run_options o;
-    o.term = "xterm";
-    program p(reelmatik_binary, o);
-    ASSERT_TRUE(p.wait_until([&] { return play_screen_up(p); }, 12000)) << readable(p.written());
-    p.pump(100);
-    const pc_look frame = look(p.screen, 1, 1, 80, depth::ansi16);
+    const auto p = at_play_screen("xterm", false);
+    const pc_look frame = look(p->screen, 1, 1, 80, depth::ansi16);
     EXPECT_EQ(frame.fg, 10);
     EXPECT_EQ(frame.bg, 1);
 }
@@ -87,14 +90,9 @@ TEST(Questions, CizimAsksEverythingInOneRound) {
 
 // TERM=xterm-direct says 24-bit colour in its entry: no colour question.
 TEST(Questions, AnEntryWith24BitColourNeedsNoQuestion) {
-    run_options o;
-    o.term = "xterm-direct";
-    o.dcs_answers = true;
-    program p(reelmatik_binary, o);
-    ASSERT_TRUE(p.wait_until([&] { return play_screen_up(p); }, 12000)) << readable(p.written());
-    p.pump(100);
-    EXPECT_TRUE(exact_vga(p));
-    EXPECT_EQ(p.written().find("\x1bP$qm"), std::string::npos);
+    const auto p = at_play_screen("xterm-direct", true);
+    EXPECT_TRUE(exact_vga(*p));
+    EXPECT_EQ(p->written().find("\x1bP$qm"), std::string::npos);
 }
 
 // Run by xterm itself (XTERM_VERSION): the opening on double-width lines,
