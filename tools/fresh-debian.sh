@@ -190,10 +190,24 @@ report() {
     printf '%s\n' "${steps[@]}"
 }
 
+# The chroot shares this machine's network. Where this machine's node is told
+# to trust more certificate authorities for it (NODE_EXTRA_CA_CERTS: a proxy
+# in the way to the npm registry), node in the chroot is given the same file,
+# at a path of its own; it adds trust and installs nothing.
+extra_env=()
+host_ca=/usr/local/share/fresh-debian/host-ca.crt
+copy_host_ca() {
+    [[ -n ${NODE_EXTRA_CA_CERTS:-} && -f $NODE_EXTRA_CA_CERTS ]] || return 0
+    mkdir -p "$dir${host_ca%/*}"
+    cp "$NODE_EXTRA_CA_CERTS" "$dir$host_ca"
+    extra_env+=("NODE_EXTRA_CA_CERTS=$host_ca")
+    echo "node in the chroot trusts this machine's NODE_EXTRA_CA_CERTS ($NODE_EXTRA_CA_CERTS)"
+}
+
 # Runs a shell command as root inside the chroot, in the clone, with no
 # terminal and a plain root environment (as .ci/run gives the test command).
 in_chroot() {
-    chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
+    chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "${extra_env[@]}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         /bin/bash -euo pipefail -c "cd /root/reelmatik && $1" </dev/null
 }
@@ -227,6 +241,7 @@ base_system() {
 }
 timed "debootstrap $suite minbase" base_system || die "debootstrap failed; see $log"
 
+copy_host_ca
 mount_in /proc -t proc -o nosuid,nodev,noexec proc
 mount_in /sys -t sysfs -o nosuid,nodev,noexec,ro sysfs
 make_dev
