@@ -44,11 +44,13 @@ function spinResult(s) {
   return ['PARA :14 TL', 'HARCANAN :2 TL', 'KAZANILAN :0 TL'];
 }
 
-for (const [width, height] of [[1280, 900], [700, 520]]) {
-  test(`the whole game at ${width}x${height}`, { timeout: 90_000 }, async () => {
+// The second size is a touch screen: the first Down and Enter are the on-screen keys.
+for (const [width, height, touch] of [[1280, 900, false], [700, 520, true]]) {
+  test(`the whole game at ${width}x${height}${touch ? ', touch keys' : ''}`, { timeout: 90_000 }, async () => {
     const browser = await launch();
     try {
-      const page = await open(browser, page_file, width, height);
+      const page = await open(browser, page_file, width, height, touch);
+      const press = async (key, button) => (touch ? page.tap(`#touch-keys [data-key=${button}]`) : page.keyboard.press(key));
       // The opening in the 40-column mode: the title, each cell 16 pixels wide.
       let s = await until(page, (s) => s.cols === 40 && text(s, 17, 10, 1) === 'S', 'the title');
       assert.equal(text(s, 17, 10, 7), 'S L O T');
@@ -61,14 +63,16 @@ for (const [width, height] of [[1280, 900], [700, 520]]) {
       expectCanvas(await canvasAgainstModel(page));
       // The page fits the window in whole multiples of the PC's pixels.
       const box = await page.$eval('#screen', (c) => [c.clientWidth, c.clientHeight]);
-      const scale = Math.max(1, Math.floor(Math.min(width / 640, (height - 60) / 400)));
+      const room = await page.$eval('#below', (b) => b.offsetHeight + 16);
+      const scale = Math.max(1, Math.floor(Math.min(width / 640, (height - room) / 400)));
       assert.deepEqual(box, [640 * scale, 400 * scale]);
+      assert.equal(await page.$eval('#touch-keys', (k) => getComputedStyle(k).display !== 'none'), touch);
 
       // Down highlights the first item, Enter spins.
-      await page.keyboard.press('ArrowDown');
+      await press('ArrowDown', 'down');
       s = await until(page, (s) => ((attr(s, 52, 4) >> 4) & 7) === 4, 'the highlight');
       assert.equal(text(s, 52, 4, 24), menu[0]);
-      await page.keyboard.press('Enter');
+      await press('Enter', 'enter');
       s = await until(page, (s) => text(s, 30, 16, 4) !== '    ', 'the payout', 15_000);
       const next = spinResult(s);
       expectCanvas(await canvasAgainstModel(page));
