@@ -87,8 +87,10 @@ int run_on_terminal(void (*program)()) {
     try {
         h.emplace(STDIN_FILENO, STDOUT_FILENO, std::string(environment("TERM")), environment("COLORTERM"),
                   emulator_names(), ::nl_langinfo(CODESET));
-    } catch (const std::system_error&) {
-        return not_a_terminal("cannot set up the terminal");
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "%s: cannot set up the terminal: %s\n", program_invocation_short_name,
+                     e.code().message().c_str());
+        return 2;
     }
     bool no_mouse = false;
     try {
@@ -96,6 +98,13 @@ int run_on_terminal(void (*program)()) {
         program();
         s.flush();
         no_mouse = s.mouse_missing;
+    } catch (const std::system_error& e) {
+        // A write the terminal refused for good (not a hangup): the terminal
+        // is given back as far as it still takes anything, and the program ends.
+        h->give_back();
+        std::fprintf(stderr, "%s: cannot write to the terminal: %s\n", program_invocation_short_name,
+                     e.code().message().c_str());
+        return 2;
     } catch (...) {
         h->give_back();
         throw;

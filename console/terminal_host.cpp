@@ -44,6 +44,20 @@ termios current_settings(int fd) {
     return t;
 }
 
+// tcsetattr succeeds when any of the changes took: the settings are read
+// back to see that raw input is on.
+bool set_settings(int fd, const termios& t) {
+    termios now{};
+    if (::tcsetattr(fd, TCSANOW, &t) != 0 || ::tcgetattr(fd, &now) != 0) return false;
+    const tcflag_t local = ECHO | ICANON | IEXTEN | ISIG;
+    const tcflag_t input = ICRNL | INLCR | IGNCR | IXON | ISTRIP;
+    if ((now.c_lflag & local) == (t.c_lflag & local) && (now.c_iflag & input) == (t.c_iflag & input) &&
+        now.c_cc[VMIN] == t.c_cc[VMIN] && now.c_cc[VTIME] == t.c_cc[VTIME])
+        return true;
+    errno = EINVAL;
+    return false;
+}
+
 // Readable with nothing to read is either a hangup or another reader that
 // came first; only the first ends the program.
 bool hung_up(int fd) {
@@ -60,7 +74,12 @@ terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::strin
       render_(described_) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);
-    ::tcsetattr(in_, TCSANOW, &raw);
+    if (!set_settings(in_, raw)) {
+        // Nothing was written yet: giving back only puts the settings back.
+        const int error = errno;
+        give_back();
+        throw std::system_error(error, std::generic_category(), "tcsetattr");
+    }
     keep_restore();
     update_size();
 #ifdef __linux__
@@ -177,23 +196,9 @@ void terminal_host::questions_done() {
 }
 
 void terminal_host::write_all(std::string_view bytes) {
-    terminal_signals::frame_guard guard;
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    while (n > 0) {
-        const ssize_t w = ::write(out_, p, n);
-        if (w > 0) {
-            p += w;
-            n -= static_cast<std::size_t>(w);
-        } else if (w < 0 && errno == EAGAIN) {
-            pollfd q{out_, POLLOUT, 0};
-            ::poll(&q, 1, 100);
-        } else if (w < 0 && errno == EIO) {
-            terminal_signals::hang_up();
-        } else if (w == 0 || errno != EINTR) {
-            return;
-        }
-    }
+    const int error = terminal_signals::write_frame(bytes);
+    if (error == EIO) terminal_signals::hang_up();
+    if (error != 0) throw std::system_error(error, std::generic_category(), "write");
 }
 
 void terminal_host::update_size() {

@@ -12,8 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include "element_end.hpp"
 
 namespace console::terminal_signals {
 
@@ -53,6 +57,9 @@ bool from_instruction(int sig) {
 constexpr int signal_count = NSIG;
 // How long the terminal must be quiet before the input is dropped.
 constexpr int drain_quiet_ms = 20;
+// How long the way out (and the way back after a stop) waits for a terminal
+// that does not read: the program ends, or stops, either way.
+constexpr std::int64_t give_back_wait_ms = 200;
 
 std::array<bytes, 2> restore_bytes;
 std::array<bytes, 2> resume_bytes;
@@ -75,16 +82,63 @@ struct sigaction old_cont {};
 sigset_t old_mask;
 sigset_t waiting_mask;
 
-void write_all(const bytes& b) {
-    const char* p = b.data.data();
-    std::size_t n = b.size;
+// The frame being written, for a handler that cuts it: the element the cut
+// fell in is finished before the way-out bytes go.
+const char* volatile frame_data = nullptr;
+volatile std::size_t frame_size = 0;
+volatile std::size_t frame_done = 0;
+
+std::int64_t monotonic_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// One write that never waits for the terminal, whatever the flags of its
+// file: they are put back at once, so the processes sharing the file (the
+// shell) never see them changed; a file another one made non-blocking stays
+// so.
+ssize_t write_now(const char* p, std::size_t n) {
+    const int flags = ::fcntl(out_fd, F_GETFL);
+    const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+    if (blocking) ::fcntl(out_fd, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t w = ::write(out_fd, p, n);
+    const int error = errno;
+    if (blocking) ::fcntl(out_fd, F_SETFL, flags);
+    errno = error;
+    return w;
+}
+
+// Writes what the terminal takes of `p` before `deadline_ms`, never longer.
+void write_until(const char* p, std::size_t n, std::int64_t deadline_ms) {
     while (n > 0) {
-        const ssize_t w = ::write(out_fd, p, n);
+        const ssize_t w = write_now(p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
+        }
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<std::size_t>(w);
+        const std::int64_t left = deadline_ms - monotonic_ms();
+        pollfd q{out_fd, POLLOUT, 0};
+        if (w == 0 || errno != EAGAIN || left <= 0 || ::poll(&q, 1, static_cast<int>(left)) <= 0 ||
+            (q.revents & POLLOUT) == 0)
+            break;
     }
+}
+
+void write_all(const bytes& b, std::int64_t deadline_ms) { write_until(b.data.data(), b.size, deadline_ms); }
+
+// A frame cut part way by the signal: its element is finished, the rest is
+// dropped (after a stop the picture is drawn whole again).
+void finish_cut_frame(std::int64_t deadline_ms) {
+    const char* data = frame_data;
+    const std::size_t size = frame_size;
+    const std::size_t done = frame_done;
+    if (data == nullptr || done >= size) return;
+    const std::size_t end = element_end({data, size}, done);
+    write_until(data + done, end - done, deadline_ms);
+    frame_done = size;
 }
 
 void put(std::array<bytes, 2>& pair, volatile std::sig_atomic_t& at, std::string_view s) {
@@ -132,7 +186,9 @@ void release() {
     sigaddset(&tty_stops, SIGTTIN);
     ::sigprocmask(SIG_BLOCK, &tty_stops, &old);
     const bool foreground = in_foreground();
-    write_all(current(restore_bytes, restore_at));
+    const std::int64_t deadline = monotonic_ms() + give_back_wait_ms;
+    finish_cut_frame(deadline);
+    write_all(current(restore_bytes, restore_at), deadline);
     if (foreground && drain) drain_input();
     if (foreground) ::tcsetattr(in_fd, TCSANOW, &saved_settings);
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -141,7 +197,7 @@ void release() {
 void retake() {
     if (!owned) return;
     ::tcsetattr(in_fd, TCSANOW, &raw_settings);
-    write_all(current(resume_bytes, resume_at));
+    write_all(current(resume_bytes, resume_at), monotonic_ms() + give_back_wait_ms);
     held = 1;
 }
 
@@ -311,6 +367,34 @@ bool take_continued() {
 const sigset_t& wait_mask() { return waiting_mask; }
 
 frame_guard::frame_guard() { ::sigprocmask(SIG_BLOCK, &outside, &old_); }
+
+// The signals that end or stop the program are let in only while it waits
+// for the terminal to take more, so a handler always knows how far the
+// frame got.
+int write_frame(std::string_view b) {
+    const frame_guard guard;
+    frame_data = b.data();
+    frame_size = b.size();
+    frame_done = 0;
+    int error = 0;
+    while (error == 0 && frame_done < frame_size) {
+        const std::size_t done = frame_done;
+        const ssize_t w = write_now(b.data() + done, b.size() - done);
+        if (w > 0) {
+            frame_done = done + static_cast<std::size_t>(w);
+        } else if (w < 0 && errno == EAGAIN) {
+            pollfd q{out_fd, POLLOUT, 0};
+            const int r = ::ppoll(&q, 1, nullptr, &guard.before());
+            if (r > 0 && (q.revents & POLLOUT) == 0) error = EIO; // hung up
+        } else if (w == 0 || errno != EINTR) {
+            error = w == 0 ? EIO : errno;
+        }
+    }
+    frame_data = nullptr;
+    frame_size = 0;
+    frame_done = 0;
+    return error;
+}
 
 frame_guard::~frame_guard() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 

@@ -13,6 +13,8 @@ namespace console::terminal_signals {
 
 // From now on every way out gives the terminal on `in_fd`/`out_fd` back to
 // `saved`; a stop gives it back and a continue takes it again in `raw`.
+// No write to `out_fd` waits in the kernel: the terminal is waited for with
+// poll, so that a terminal that does not read never holds a signal off.
 // Installs the handlers and blocks SIGWINCH and SIGCONT outside `wait_mask`.
 void take(int in_fd, int out_fd, const termios& saved, const termios& raw);
 
@@ -43,10 +45,18 @@ public:
     ~frame_guard();
     frame_guard(const frame_guard&) = delete;
     frame_guard& operator=(const frame_guard&) = delete;
+    const sigset_t& before() const { return old_; } // the mask outside the guard
 
 private:
     sigset_t old_;
 };
+
+// Writes `bytes` whole to the terminal given to take, under a frame guard
+// that lets the ending and stopping signals in while the terminal takes no
+// more (it may stall for as long as it likes: a signal still acts at once).
+// A handler then finishes the element the write was cut in before its own
+// bytes, and drops the rest. 0, or the errno of the write that failed.
+int write_frame(std::string_view bytes);
 
 // The terminal went away: ends the program as a hangup does.
 [[noreturn]] void hang_up();

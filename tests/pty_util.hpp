@@ -154,6 +154,11 @@ public:
         int n = 0;
         return ::ioctl(slave, FIONREAD, &n) == 0 ? n : -1;
     }
+    // Bytes written to the terminal that the test has not read yet.
+    int unread_output() const {
+        int n = 0;
+        return ::ioctl(master, FIONREAD, &n) == 0 ? n : -1;
+    }
     // The foreground group of the terminal: the job, when run as one.
     pid_t foreground() const { return ::tcgetpgrp(master); }
 
@@ -164,11 +169,17 @@ public:
     }
     // Reads whatever comes for `ms` milliseconds.
     void read_for(int ms) { pty::read_for(std::int64_t{ms} * 1000); }
-    // Waits for the child to end, reading meanwhile: its wait status, or -1
-    // when it does not end in time.
-    int wait_exit(int timeout_ms = 5000) {
+    // Waits for the child to end, reading meanwhile unless the terminal is
+    // to stall: its wait status, or -1 when it does not end in time.
+    int wait_exit(int timeout_ms = 5000, bool reading = true) {
         int status = 0;
-        return pty::wait_exit(std::int64_t{timeout_ms} * 1000, nullptr, &status) ? status : -1;
+        if (reading) return pty::wait_exit(std::int64_t{timeout_ms} * 1000, nullptr, &status) ? status : -1;
+        const auto end = clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (clock::now() < end) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+            ::usleep(2000);
+        }
+        return -1;
     }
     std::string error_output() {
         std::string s;
