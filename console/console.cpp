@@ -75,6 +75,7 @@ void session::flush() {
 }
 
 std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
+    if (unread_at_ < unread_end_) return decode_unread();
     // The mouse driver looks at the terminal at every call, thousands of
     // times in one pass of a polling loop; between two of those looks that
     // found nothing, the terminal is asked again only after a short while.
@@ -86,19 +87,41 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
         last_empty_look_us_ = now;
     }
     if (input.pending()) timeout_us = std::min<std::int64_t>(timeout_us, decoder::escape_timeout_us);
-    std::array<std::uint8_t, 4096> buf;
-    const std::size_t n = out.read(buf, timeout_us, why);
+    const std::size_t n = out.read(unread_, timeout_us, why);
     // The clock only when it matters: a browser's clock is a call out of the module.
-    if (n > 0) last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2;
     if (asking_ && out.now_us() >= round_end_us_) end_round();
-    const auto take_event = [this](const input_event& e) { take(e); };
     if (n > 0) {
-        input.feed(std::span<const std::uint8_t>(buf.data(), n), take_event);
+        last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2;
         last_byte_us_ = out.now_us();
+        unread_at_ = 0;
+        unread_end_ = n;
+        decode_unread();
     } else if (input.pending() && out.now_us() - last_byte_us_ >= decoder::escape_timeout_us) {
-        input.timeout(take_event);
+        input.timeout([this](const input_event& e) { take(e); });
     }
     return n;
+}
+
+// A burst of keys (auto-repeat, a paste) is decoded only as far as the key
+// queue has room for one more key; the rest waits for the program to take
+// keys. A program that took none since decoding stopped (one that never
+// reads the keyboard, or does not now) has the rest decoded all the same,
+// and the keys that do not fit are dropped, as the PC's keyboard buffer
+// drops them; the mouse reports among them still count. Returns the bytes
+// decoded.
+std::size_t session::decode_unread() {
+    const bool no_key_taken = stopped_with_ && keys.size() >= *stopped_with_;
+    stopped_with_.reset();
+    const std::size_t from = unread_at_;
+    const auto take_event = [this](const input_event& e) { take(e); };
+    for (; unread_at_ < unread_end_; ++unread_at_) {
+        if (!no_key_taken && keys.room() < 2) {
+            stopped_with_ = keys.size();
+            break;
+        }
+        input.feed(std::span<const std::uint8_t>(&unread_[unread_at_], 1), take_event);
+    }
+    return unread_at_ - from;
 }
 
 void session::take(const input_event& e) {

@@ -29,6 +29,7 @@ public:
     static constexpr std::size_t capacity = 64; // codes
     bool empty() const { return codes_.empty(); }
     std::size_t size() const { return codes_.size(); }
+    std::size_t room() const { return codes_.room(); }
     void push(const input_event& key);
     std::uint8_t pop() { return codes_.pop(); }
 
@@ -77,6 +78,7 @@ private:
     bool ask_mouse();
     void ask(std::string questions, bool mouse);
     void end_round();
+    std::size_t decode_unread();
 
     // What was last shown, so that a flush with no change costs nothing.
     struct shown_state {
@@ -96,6 +98,12 @@ private:
     std::uint64_t idle_version_ = ~std::uint64_t{0};
     mouse_seen idle_mouse_;
     std::int64_t last_byte_us_ = 0;
+    // The bytes of the last read not decoded yet: decoding stops while the
+    // key queue has no room for one more key.
+    std::array<std::uint8_t, 4096> unread_{};
+    std::size_t unread_at_ = 0;
+    std::size_t unread_end_ = 0;
+    std::optional<std::size_t> stopped_with_; // the queue's size when decoding stopped for room
     std::int64_t look_again_;
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
     mouse_answers answers_;

@@ -208,6 +208,45 @@ TEST(Console, TheKeyQueueIsBoundedAndDropsWhatDoesNotFit) {
     EXPECT_EQ(q.size(), con::key_queue::capacity);
 }
 
+// A burst of 100 arrows in one read while the program waits for keys: the
+// queue holds 32, the rest are decoded as the program takes keys, none lost.
+namespace {
+int arrows_read = 0;
+void read_arrows_then_enter() {
+    while (con::getch() == 0) {
+        if (con::getch() == 80) ++arrows_read;
+    }
+}
+} // namespace
+
+TEST(Console, ABurstOfKeysLargerThanTheQueueLosesNoneWhileTheProgramReadsThem) {
+    con::headless_host h;
+    std::string burst;
+    for (int i = 0; i < 100; ++i) burst += con::term::down;
+    h.input_at(0, burst + "\r");
+    arrows_read = 0;
+    EXPECT_TRUE(con::run(h, read_arrows_then_enter));
+    EXPECT_EQ(arrows_read, 100);
+}
+
+// A program that reads no keys (the drawing program) still gets the mouse
+// reports behind a burst of keys; the keys that do not fit are dropped.
+TEST(Console, KeysNobodyTakesDoNotHoldUpTheMouse) {
+    con::headless_host h;
+    h.input_at(0, std::string(200, 'a') + con::term::sgr_press(0, 10, 10));
+    h.input_at(3'600'000, ""); // something still to come: a mouse read may wait
+    std::uint16_t held = 0;
+    con::run(
+        h, [] {},
+        [&](con::session& s) {
+            s.model.textmode(64);
+            con::int33({.ax = 0});
+            for (int pass = 0; pass < 3; ++pass) held = con::int33({.ax = 3}).bx;
+            EXPECT_EQ(s.keys.size(), con::key_queue::capacity);
+        });
+    EXPECT_EQ(held, 1);
+}
+
 // The mouse question goes out through the host and its answers come back
 // through the session's one input path: keys typed around them queue up,
 // the device attributes end the wait, and without them it ends at 100 ms.

@@ -57,6 +57,12 @@ struct menu_case {
 const std::string up{term::up}, down{term::down}, left{term::left}, right{term::right}, enter{term::enter},
     f1 = "\x1bOP";
 
+std::string times(int n, const std::string& key) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += key;
+    return out;
+}
+
 const menu_case cases[] = {
     {"Enter first, nothing chosen", -1, {enter}, -1, -1},
     {"Enter first, a kept choice", 2, {enter}, 2, 2},
@@ -70,6 +76,7 @@ const menu_case cases[] = {
     {"keys that move nothing show the kept item", 3, {left, right, f1, "a", enter}, 3, 3},
     {"keys that move nothing draw nothing without a choice", -1, {"a", left, enter}, -1, -1},
     {"keys faster than they are handled", 1, {down + down + down + up + enter}, 3, 3},
+    {"a burst of 101 arrows in one read, more than the key queue holds", 0, {times(101, down) + enter}, 1, 1},
 };
 
 TEST(ReelmatikMenu, KeysMoveTheHighlightAndEnterReturns) {
