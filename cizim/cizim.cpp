@@ -342,7 +342,7 @@ void main() {
 } // namespace cizim
 
 namespace {
-constexpr console::about about_cizim{
+[[maybe_unused]] constexpr console::about about_cizim{
     "a drawing program that paints full blocks with the mouse on the PC's\n"
     "80x50 colour text screen, in Turkish.",
     "Mouse targets (the left button, acting while it is held): the canvas paints; a swatch [█] chooses\n"

@@ -504,7 +504,7 @@ void main() {
 } // namespace reelmatik
 
 namespace {
-constexpr console::about about_reelmatik{
+[[maybe_unused]] constexpr console::about about_reelmatik{
     "a three-reel slot machine played with the keyboard on the PC's\n"
     "80x25 colour text screen, in Turkish, after an animated opening in the 40-column mode.",
     "Keys: Up and Down move the menu's highlight (the first key shows it, the next ones move it), Enter\n"
