@@ -37,7 +37,7 @@ void flush(benchmark::State& state, int cols, int rows, int changed) {
     const auto a = screen_of(cols * rows, changed, false);
     const auto b = screen_of(cols * rows, changed, true);
     const console::frame fa = frame_of(cols, rows, a), fb = frame_of(cols, rows, b);
-    const console::term_size size{cols, rows};
+    const console::shape size{cols, rows};
     // The same terminal as the byte counts: xterm-256color, named by its type alone.
     console::renderer r(
         {console::colour_depth::palette256, console::probe::capabilities_for("xterm-256color", {})});

@@ -23,8 +23,8 @@ namespace {
 using console::headless_host;
 namespace term = console::term;
 
-constexpr console::term_size game_size{80, 25};
-constexpr console::term_size drawing_size{80, 50};
+constexpr console::shape game_size{80, 25};
+constexpr console::shape drawing_size{80, 50};
 // The opening sequence ends at 6,719 ms of virtual time; keys come after it.
 constexpr std::int64_t after_opening_ms = 7'000;
 

@@ -14,7 +14,7 @@ using kept_frame = console::headless_host::kept_frame;
 
 struct scenario {
     std::string name;
-    console::term_size size;
+    console::shape size;
     // Frames that bring the terminal to where the scenario starts; drawn,
     // but their bytes are not counted.
     std::vector<kept_frame> setup;

@@ -17,7 +17,7 @@ void headless_host::input_at(std::int64_t ms, std::string bytes) {
     schedule({ms * 1000, std::move(bytes), {}});
 }
 
-void headless_host::resize_at(std::int64_t ms, term_size size) { schedule({ms * 1000, {}, size}); }
+void headless_host::resize_at(std::int64_t ms, shape size) { schedule({ms * 1000, {}, size}); }
 
 void headless_host::schedule(timed t) {
     const auto at = std::upper_bound(script_.begin(), script_.end(), t.us,

@@ -31,7 +31,7 @@ public:
         bool ask_mouse = false;                        // the mouse question is asked (and scripted)
         std::int64_t wall_start = 1'000'000'000;       // `time` at virtual 0
         colour_depth depth = colour_depth::palette256; // for the byte counts
-        term_size size{80, 50};
+        shape size{80, 50};
         bool keep_frames = false;                        // keep a copy of every frame shown
         std::int64_t time_limit_ms = 24LL * 3600 * 1000; // a runaway program ends here
         capabilities caps{};                             // of the terminal the counts are for
@@ -57,7 +57,7 @@ public:
                           std::string then);
     // The terminal becomes `size` at virtual time `ms`, as a resize that
     // ends the wait going on then; the picture on it is lost.
-    void resize_at(std::int64_t ms, term_size size);
+    void resize_at(std::int64_t ms, shape size);
 
     // --- what happened ---
     std::int64_t now_ms() const { return now_us_ / 1000; }
@@ -103,7 +103,7 @@ private:
     struct timed {
         std::int64_t us;
         std::string bytes;
-        std::optional<term_size> size; // a resize instead of bytes
+        std::optional<shape> size; // a resize instead of bytes
     };
     struct after_call {
         int service;

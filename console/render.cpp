@@ -152,7 +152,7 @@ void renderer::invalidate() {
     g0_ = -1;
 }
 
-void renderer::render(const frame& f, term_size size, std::string& out) {
+void renderer::render(const frame& f, shape size, std::string& out) {
     if (size.cols != size_.cols || size.rows != size_.rows) invalidate();
     size_ = size;
     if (size.cols < f.cols * cell_width(f) || size.rows < f.rows) notice(f, size, out);
@@ -314,8 +314,8 @@ int renderer::repeat(const frame& f, int x, int y, std::string& out) {
 // The terminal cannot hold the mode: ask it to grow (once for each size
 // needed), and meanwhile say what is needed. Nothing of the picture is kept,
 // so it is drawn whole once the terminal is large enough.
-void renderer::notice(const frame& f, term_size size, std::string& out) {
-    const term_size need{f.cols * cell_width(f), f.rows};
+void renderer::notice(const frame& f, shape size, std::string& out) {
+    const shape need{f.cols * cell_width(f), f.rows};
     if (need.cols != asked_.cols || need.rows != asked_.rows) {
         out += "\x1b[8;" + std::to_string(need.rows) + ";" + std::to_string(need.cols) + "t";
         asked_ = need;

@@ -13,18 +13,13 @@
 
 namespace console {
 
-struct term_size {
-    int cols = 80;
-    int rows = 25;
-};
-
 class renderer {
 public:
     explicit renderer(const terminal_description& terminal);
 
     // Appends the bytes that bring the terminal from the previous frame to
     // `f` on a terminal of `size`.
-    void render(const frame& f, term_size size, std::string& out);
+    void render(const frame& f, shape size, std::string& out);
     // The terminal's picture is unknown (start, resize, after a stop): the
     // next render clears it and draws every cell.
     void invalidate();
@@ -59,7 +54,7 @@ private:
     void clear_in_colour(const frame& f, std::string& out);
     int erase(const frame& f, int x, int y, std::string& out);
     int repeat(const frame& f, int x, int y, std::string& out);
-    void notice(const frame& f, term_size size, std::string& out);
+    void notice(const frame& f, shape size, std::string& out);
     void draw(const frame& f, int x, int y, cell c, std::string& out);
     void put_glyph(std::uint8_t ch, std::string& out);
     look seen(cell c) const;
@@ -87,13 +82,13 @@ private:
     int front_cols_ = 0; // 0: the terminal's picture is not known
     int front_rows_ = 0;
     bool fresh_ = false; // this pass draws every cell
-    term_size size_{0, 0};
+    shape size_{0, 0};
     pen pen_;
     place at_;
     int cursor_shown_ = -1; // -1: not known
     bool notice_shown_ = false;
-    term_size asked_{0, 0}; // the size last asked of the terminal
-    int bottom_row_ = 0;    // the terminal row under which the prompt goes; 0: nothing drawn
+    shape asked_{0, 0};  // the size last asked of the terminal
+    int bottom_row_ = 0; // the terminal row under which the prompt goes; 0: nothing drawn
 };
 
 } // namespace console

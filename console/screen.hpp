@@ -20,9 +20,10 @@ struct cell {
 // colours found under the cursor when a program starts.
 inline constexpr std::uint8_t normal_attribute = 0x07;
 
+// A size in cells: of a text mode, or of the terminal that shows it.
 struct shape {
-    int cols;
-    int rows;
+    int cols = 80;
+    int rows = 25;
 };
 
 // Mode 0 (and 1) is 40x25, 64 is 80x50, every other mode 80x25.

@@ -60,7 +60,7 @@ private:
     renderer render_;
     probe::terminal_answers told_;
     bool colour_asked_ = false; // the questions set a colour: the pen is not what the renderer knows
-    term_size size_;
+    shape size_;
     std::string out_buf_;
     bool lost_ = false; // the picture on the terminal is lost, for picture_lost
     int mouse_ = -1;    // -1: not asked yet

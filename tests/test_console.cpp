@@ -114,7 +114,7 @@ TEST(Console, WhatIsDrawnBeforeAWaitIsShownDuringIt) {
 TEST(Console, ALostPictureIsDrawnWholeAtTheNextFlush) {
     struct resize_case {
         const char* name;
-        con::term_size size;
+        con::shape size;
     };
     for (const resize_case& c : {resize_case{"larger", {100, 40}}, resize_case{"the same size", {80, 50}}}) {
         SCOPED_TRACE(c.name);

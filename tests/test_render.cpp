@@ -35,7 +35,7 @@ struct picture {
     }
 };
 
-std::string render(con::renderer& r, picture& p, con::term_size size = {80, 25}) {
+std::string render(con::renderer& r, picture& p, con::shape size = {80, 25}) {
     std::string out;
     r.render(p.frame(), size, out);
     return out;
@@ -662,7 +662,7 @@ TEST(Render, AFreshFrameIsErasedInTheColoursOfItsMostCommonBlank) {
                         "m\x1b[75X";
     for (int y = 4; y <= 25; ++y) wider += "\r\n\x1b[80X";
     struct row {
-        con::term_size size;
+        con::shape size;
         std::string bytes;
     };
     const row table[] = {
@@ -693,7 +693,7 @@ TEST(Render, RunsOfBlanksAreErasedWhenThatIsShorter) {
     struct row {
         int from, to;
         std::uint8_t attr;
-        con::term_size size;
+        con::shape size;
         std::string bytes;
     };
     const row table[] = {
@@ -786,9 +786,9 @@ TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
                     // with a pending wrap; a larger one has room beyond the picture,
                     // to the right or only below.
                     const bool exact = terminal == 0;
-                    const con::term_size size = exact           ? con::term_size{80, s.rows}
-                                                : terminal == 1 ? con::term_size{90, 52}
-                                                                : con::term_size{80, 52};
+                    const con::shape size = exact           ? con::shape{80, s.rows}
+                                            : terminal == 1 ? con::shape{90, 52}
+                                                            : con::shape{80, 52};
                     if (terminal == 2 && !caps.erase_in_colour)
                         continue; // only erasing tells below from beside
                     con::renderer r({d, caps});
