@@ -132,7 +132,10 @@ void session::take(const input_event& e) {
         break;
     case input_event::kind::reply:
         answers_.take(e);
-        if (asking_) out.answered(e);
+        // The device attributes end what the terminal owes even after the
+        // round: a late answer must not be waited for on the way out.
+        if (asking_ || (owed_ && e.reply == reply_kind::primary_attributes)) out.answered(e);
+        if (e.reply == reply_kind::primary_attributes) owed_ = false;
         if (asking_ && answers_.attributes) end_round();
         break;
     }
@@ -166,6 +169,7 @@ void session::ask(std::string questions, bool mouse) {
     else if (!questions.empty()) questions += attributes_question;
     if (questions.empty()) return out.questions_done();
     asking_ = true;
+    owed_ = true;
     out.send(questions);
     round_end_us_ = out.now_us() + mouse_answer_wait_us;
     if (!mouse) return;

@@ -110,6 +110,7 @@ private:
     std::optional<bool> mouse_found_;
     bool asked_ = false; // the host's questions were asked
     bool asking_ = false;
+    bool owed_ = false;                // a round was asked and its device attributes have not come
     std::int64_t round_end_us_ = 0;    // a round of questions is open: answers go to the host too
     bool mouse_question_next_ = false; // the host's questions wait for the mouse question
 };

@@ -80,7 +80,8 @@ public:
     // asked once in the session's one round of questions, with the mouse
     // question where the program asks it; empty: none.
     virtual std::string terminal_questions() { return {}; }
-    // Each answer that came in that round.
+    // Each answer that came in that round, and its device attributes
+    // whenever they come.
     virtual void answered(const input_event& /*reply*/) {}
     // The round is over: the device attributes came, or the wait ran out.
     virtual void questions_done() {}

@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include "questions.hpp"
 #include "terminal_probe.hpp"
 #include "terminal_signals.hpp"
 
@@ -106,7 +107,12 @@ void terminal_host::present(const frame& f) {
     write_all(out_buf_);
 }
 
-void terminal_host::send(std::string_view bytes) { write_all(bytes); }
+// A question ending in the device attributes is owed an answer until they
+// come: the way out waits for it, so that it never reaches the shell.
+void terminal_host::send(std::string_view bytes) {
+    if (bytes.ends_with(attributes_question)) terminal_signals::set_answer_owed(true);
+    write_all(bytes);
+}
 
 // A resize or a return from a stop ends a wait (their signals come in only
 // then) and is told here; the session draws the picture again.
@@ -178,7 +184,10 @@ std::string terminal_host::terminal_questions() {
     return probe::terminal_questions(described_);
 }
 
-void terminal_host::answered(const input_event& reply) { probe::take_answer(told_, reply); }
+void terminal_host::answered(const input_event& reply) {
+    if (reply.reply == reply_kind::primary_attributes) terminal_signals::set_answer_owed(false);
+    probe::take_answer(told_, reply);
+}
 
 // What the terminal said may give more colours or double-width lines: the
 // picture is then drawn again whole in them.

@@ -155,13 +155,42 @@ const bytes& current(const std::array<bytes, 2>& pair, volatile std::sig_atomic_
     return b;
 }
 
+volatile std::sig_atomic_t answer_owed = 0;
+
+// Finds the end of the device attributes, CSI ? numbers c, in input read in
+// pieces.
+struct attributes_finder {
+    int state = 0; // 0 nothing, 1 Esc, 2 Esc [, 3 in the numbers
+    bool found = false;
+    void feed(const char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) step(p[i]);
+    }
+    void step(char c) {
+        const bool number = (c >= '0' && c <= '9') || c == ';';
+        if (c == '\x1b') state = 1;
+        else if (state == 1) state = c == '[' ? 2 : 0;
+        else if (state == 2) state = c == '?' ? 3 : 0;
+        else if (state == 3 && c == 'c') found = true, state = 0;
+        else if (state != 3 || !number) state = 0;
+    }
+};
+
 // Reports the terminal sent before it read that reporting is off would
-// reach the shell as text: let the terminal go quiet, and drop what came.
-void drain_input() {
+// reach the shell as text, and so would an answer still on its way: let the
+// terminal go quiet (and answer, a short while at most), and drop what came.
+void drain_input(bool owed) {
     std::array<char, 256> junk;
-    for (int i = 0; i < 10; ++i) {
+    attributes_finder answer;
+    const std::int64_t answer_deadline = monotonic_ms() + give_back_wait_ms;
+    for (int i = 0; i < 20; ++i) {
+        const bool waiting = owed && !answer.found;
+        const std::int64_t left = answer_deadline - monotonic_ms();
+        const int wait = waiting && left > drain_quiet_ms ? static_cast<int>(left) : drain_quiet_ms;
         pollfd p{in_fd, POLLIN, 0};
-        if (::poll(&p, 1, drain_quiet_ms) <= 0 || ::read(in_fd, junk.data(), junk.size()) <= 0) break;
+        if (::poll(&p, 1, wait) <= 0) break;
+        const ssize_t n = ::read(in_fd, junk.data(), junk.size());
+        if (n <= 0) break;
+        answer.feed(junk.data(), static_cast<std::size_t>(n));
     }
     ::tcflush(in_fd, TCIFLUSH);
 }
@@ -189,7 +218,7 @@ void release() {
     const std::int64_t deadline = monotonic_ms() + give_back_wait_ms;
     finish_cut_frame(deadline);
     write_all(current(restore_bytes, restore_at), deadline);
-    if (foreground && drain) drain_input();
+    if (foreground && (drain || answer_owed)) drain_input(answer_owed != 0);
     if (foreground) ::tcsetattr(in_fd, TCSANOW, &saved_settings);
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
@@ -335,6 +364,7 @@ void take(int in, int out, const termios& saved, const termios& raw) {
 void set_restore(std::string_view b) { put(restore_bytes, restore_at, b); }
 void set_resume(std::string_view b) { put(resume_bytes, resume_at, b); }
 void set_drain(bool on) { drain = on ? 1 : 0; }
+void set_answer_owed(bool owed) { answer_owed = owed ? 1 : 0; }
 
 void give_back() {
     if (!owned) return;

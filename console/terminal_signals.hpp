@@ -25,6 +25,10 @@ void set_resume(std::string_view bytes);
 // Whether the way out waits for the terminal to go quiet and drops what it
 // sent meanwhile (mouse reports already on their way).
 void set_drain(bool on);
+// Whether the terminal still owes the answer to a question (the device
+// attributes end every round of questions): the way out then waits for it,
+// a short while at most, and drops it with the rest of the input.
+void set_answer_owed(bool owed);
 
 // Restores the terminal now, once; the handlers are put back as they were.
 void give_back();

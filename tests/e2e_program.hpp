@@ -48,6 +48,7 @@ struct run_options {
     bool as_job = false; // in its own process group under a shell-like leader (for stops)
     pty_util::job_after_stop after_stop = pty_util::job_after_stop::wait;
     int kill_signal = SIGTERM;
+    int linger_ms = 0;                  // the leader holds the terminal this long after the job ended
     std::vector<int> ignored_signals{}; // ignored from the start, as under nohup
     std::vector<std::string> args;      // after the program's name
     pty_util::environment extra_env;
@@ -88,6 +89,7 @@ public:
         po.as_job = options_.as_job;
         po.after_stop = options_.after_stop;
         po.kill_signal = options_.kill_signal;
+        po.linger_ms = options_.linger_ms;
         po.ignored = options_.ignored_signals;
         po.env = {{"TERM", options_.term},
                   {"COLORTERM", options_.colorterm},

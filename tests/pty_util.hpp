@@ -64,6 +64,7 @@ struct options {
     // What the leader does when the job stops, as a shell after Ctrl-Z.
     job_after_stop after_stop = job_after_stop::wait;
     int kill_signal = SIGTERM;  // for job_after_stop::kill
+    int linger_ms = 0;          // the leader stays this long after the job, holding the terminal
     std::vector<int> ignored{}; // signals the child starts with ignored, as under nohup
 };
 
@@ -124,6 +125,7 @@ inline int wait_for_job(pid_t job, int flags) {
             ::_exit(job_stopped_again);
         }
     }
+    ::usleep(static_cast<useconds_t>(o.linger_ms) * 1000);
     if (WIFSIGNALED(status)) {
         ::signal(WTERMSIG(status), SIG_DFL);
         ::raise(WTERMSIG(status));

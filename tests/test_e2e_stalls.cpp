@@ -222,4 +222,41 @@ TEST(Stalls, ANonBlockingSharedFileWithAFullBufferStillGetsTheWayOut) {
     }
 }
 
+// A terminal that answers late (a remote link): the program ends while its
+// questions' answer is on its way, or after its wait for it gave up, and the
+// answer comes 50 ms into the way out. Nothing of it is left for the shell.
+TEST(Stalls, ALateAnswerIsWaitedForAndDroppedOnTheWayOut) {
+    for (const subject& s : subjects)
+        for (const int asked_ms : {0, 150}) {
+            SCOPED_TRACE(std::string(s.name) + " ended " + std::to_string(asked_ms) +
+                         " ms after the picture");
+            run_options o;
+            o.rows = s.rows;
+            o.answer = answers::none;
+            // A shell stays on after the program: its terminal keeps what the
+            // program left in its input.
+            o.as_job = true;
+            o.linger_ms = 1000;
+            program p(s.binary, o);
+            ASSERT_TRUE(p.wait_until([&] { return s.picture_up(p); }, 5000)) << readable(p.written());
+            const pid_t job = p.pty->foreground();
+            p.pump(asked_ms);
+            p.signal_job(SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            p.type_raw("\x1b[?1000;2$y\x1b[?64;1;2;6;9;15;18;21;22c");
+            ASSERT_TRUE(p.wait_until([&] { return pty_util::child::state_of(job) == '?'; }, 3000))
+                << "still running";
+            EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
+            // A shell's line editor reads without lines: a line without its
+            // end counts then.
+            termios shell = p.pty->before;
+            shell.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+            p.pty->set_settings(shell);
+            EXPECT_EQ(p.pty->unread(), 0) << "the answer is left for the shell";
+            p.pty->set_settings(p.pty->before);
+            const int status = p.wait_exit(3000);
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        }
+}
+
 } // namespace
