@@ -335,7 +335,13 @@ TEST(Terminals, ReelmatikPlaysInTmuxAndGnuScreen) {
     for (std::size_t i = 0; i < ps.size(); ++i) {
         SCOPED_TRACE(names[i]);
         program& p = *ps[i];
-        ASSERT_TRUE(p.wait_until([&] { return pc_text(p.screen, 58, 10, 13) == "Byeeeeeeee..."; }, 4000));
+        // The multiplexer passes the picture on in its own pieces: wait for the
+        // whole of it, not only for the notice drawn last.
+        const auto drawn = [&] {
+            return pc_text(p.screen, 58, 10, 13) == "Byeeeeeeee..." &&
+                   pc_text(p.screen, 14, 16, 23) == "███████████L->██    ███";
+        };
+        ASSERT_TRUE(p.wait_until(drawn, 4000)) << readable(p.written());
         // Runs of one glyph (the frame, the machine's blocks) drawn whole.
         EXPECT_EQ(pc_text(p.screen, 1, 1, 3), "╔══");
         EXPECT_EQ(pc_text(p.screen, 45, 1, 10), "═════╦════");
