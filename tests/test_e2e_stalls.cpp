@@ -19,28 +19,11 @@
 
 #include "e2e_checks.hpp"
 #include "e2e_program.hpp"
+#include "e2e_subjects.hpp"
 
 using namespace e2e;
 
 namespace {
-
-struct subject {
-    const char* name;
-    const std::string& binary;
-    int rows;
-    bool mouse;
-    std::function<bool(const program&)> picture_up;
-};
-
-bool game_title_up(const program& p) { return pc_text(p.screen, 23, 10, 1, 40) == "T"; }
-bool drawing_up(const program& p) {
-    return seen_glyph(p.screen.at(79, 48)) == U'█' && p.screen.at(1, 46).ch == U'Ç';
-}
-
-const subject subjects[] = {
-    {"reelmatik", reelmatik_binary, 25, false, game_title_up},
-    {"cizim", cizim_binary, 50, true, drawing_up},
-};
 
 std::unique_ptr<program> start(const subject& s, bool as_job) {
     run_options o;
