@@ -33,7 +33,8 @@ void key_queue::push(const input_event& key) {
 
 // --- session ------------------------------------------------------------------
 
-session::session(host& h, std::int64_t look_again) : out(h), look_again_(look_again) {
+session::session(host& h, std::int64_t look_again)
+    : input(h.pointer_in_pixels()), out(h), look_again_(look_again) {
     assert(current == nullptr);
     current = this;
 }
@@ -128,7 +129,8 @@ void session::take(const input_event& e) {
     switch (e.type) {
     case input_event::kind::key: keys.push(e); break;
     case input_event::kind::mouse:
-        mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
+        if (e.in_pixels) mouse.report_pixel(e.col - 1, e.row - 1, e.buttons);
+        else mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
         break;
     case input_event::kind::reply:
         answers_.take(e);
@@ -249,14 +251,14 @@ int rand() {
 // waits for the terminal instead of spinning.
 void session::before_position_read() {
     mouse.end_pass();
-    const mouse_seen now{mouse.cell_x(), mouse.cell_y(), mouse.buttons()};
+    const mouse_seen now{mouse.x(), mouse.y(), mouse.buttons()};
     // A click held back for the next pass is a change still to come.
     const bool unchanged = model.version() == idle_version_ && now == idle_mouse_ && !mouse.holding();
     flush();
     if (pump(0, wait_for::time) == 0 && unchanged && !input.pending())
         pump(mouse_idle_wait_us, wait_for::input);
     idle_version_ = model.version();
-    idle_mouse_ = {mouse.cell_x(), mouse.cell_y(), mouse.buttons()};
+    idle_mouse_ = {mouse.x(), mouse.y(), mouse.buttons()};
 }
 
 registers int33(registers in) {

@@ -219,12 +219,13 @@ void decoder::find_key(std::string_view lead, std::uint8_t final) {
     }
 }
 
-// CSI < b ; x ; y M (press or motion) or m (release).
+// CSI < b ; x ; y M (press or motion) or m (release); x and y count cells,
+// or pixels from a host that reports in pixels, both from 1.
 void decoder::sgr_mouse(std::uint8_t final) {
     const bool report = final == 'M' || final == 'm';
     if (intro_ != '[' || intermediate_ != 0 || param_count_ != 3 || !report) return;
     if (params_[0] > 0xFF) return; // no button code is this large
-    mouse(params_[0], params_[1], params_[2], final == 'm');
+    mouse(params_[0], params_[1], params_[2], final == 'm', pixel_reports_);
 }
 
 // The device attributes: CSI ? numbers c (primary), CSI > numbers c
@@ -273,7 +274,7 @@ void decoder::legacy_mouse(std::uint8_t byte) {
 // release. The wheel (64) and the extra buttons (128) change nothing held;
 // the modifiers (4, 8, 16) are ignored. The position is reported whatever
 // the buttons did.
-void decoder::mouse(int code, int col, int row, bool released) {
+void decoder::mouse(int code, int col, int row, bool released, bool in_pixels) {
     if ((code & (64 | 128)) == 0) {
         const auto button = static_cast<std::size_t>(code & 3);
         const bool motion = (code & 32) != 0;
@@ -285,6 +286,7 @@ void decoder::mouse(int code, int col, int row, bool released) {
     e.type = input_event::kind::mouse;
     e.col = std::clamp(col, 1, max_coordinate);
     e.row = std::clamp(row, 1, max_coordinate);
+    e.in_pixels = in_pixels;
     e.buttons = held_;
     (*out_)(e);
 }

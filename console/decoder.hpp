@@ -34,10 +34,13 @@ struct input_event {
     // extended one and `scan` is what the next getch returns.
     std::uint8_t code = 0;
     std::uint8_t scan = 0;
-    // mouse: the 1-based terminal cell (clamped to 1..max_coordinate) and the
-    // buttons held after this report, bit 0 left, bit 1 right, bit 2 middle.
+    // mouse: the 1-based terminal cell (clamped to 1..max_coordinate), or
+    // the 1-based pixel where `in_pixels` (an SGR report from a host whose
+    // reports are in pixels), and the buttons held after this report, bit 0
+    // left, bit 1 right, bit 2 middle.
     int col = 1;
     int row = 1;
+    bool in_pixels = false;
     std::uint16_t buttons = 0;
     // reply: which answer; DECRQM's mode and value, the value that leads a
     // DCS answer; the numbers of the device attributes (the first few) and
@@ -71,6 +74,10 @@ public:
     static constexpr int max_coordinate = 4096;
     static constexpr long escape_timeout_us = 25'000; // a lone Esc, told from a sequence
     static constexpr std::size_t max_text = 512;      // a longer DCS answer is dropped
+
+    // With `pixel_reports` the SGR mouse reports give the pointer in pixels
+    // (as xterm's SGR-Pixels mode, 1016, sends them), not in cells.
+    explicit decoder(bool pixel_reports = false) : pixel_reports_(pixel_reports) {}
 
     // Each event is handed to `out` as soon as its last byte is read.
     void feed(std::uint8_t byte, event_sink out);
@@ -106,7 +113,7 @@ private:
     void mode_reply(std::uint8_t final);
     void linux_key(std::uint8_t byte);
     void legacy_mouse(std::uint8_t byte);
-    void mouse(int code, int col, int row, bool released);
+    void mouse(int code, int col, int row, bool released, bool in_pixels = false);
     void begin_string(std::uint8_t intro);
     void string(std::uint8_t byte);
     void string_escape(std::uint8_t byte);
@@ -141,6 +148,7 @@ private:
     cp857::utf8_decoder utf8_;
 
     std::uint16_t held_ = 0; // the mouse buttons the terminal last said were held
+    bool pixel_reports_ = false;
 };
 
 } // namespace console

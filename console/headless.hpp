@@ -39,7 +39,8 @@ public:
         // virtual clock stands still through a pass of a polling loop, so by
         // default every look reads, as if each pass took longer than the pause.
         std::int64_t look_again_us = 0;
-        std::string questions{}; // the host's own questions about the terminal, asked in the round
+        std::string questions{};        // the host's own questions about the terminal, asked in the round
+        bool pointer_in_pixels = false; // the SGR mouse reports are in pixels, as the page sends them
     };
     headless_host();
     explicit headless_host(const options& o);
@@ -89,6 +90,7 @@ public:
     std::int64_t wall_seconds() override;
     bool may_ask_mouse() override { return opts_.ask_mouse; }
     bool open_mouse(const mouse_answers& a) override { return mouse_present(a, opts_.mouse); }
+    bool pointer_in_pixels() override { return opts_.pointer_in_pixels; }
     std::string terminal_questions() override { return opts_.questions; }
     void answered(const input_event& reply) override { answered_.push_back(reply.reply); }
     void questions_done() override { ++rounds_; }
@@ -142,8 +144,8 @@ bool run(headless_host& h, void (*program)(), const std::function<void(session&)
 namespace term {
 inline constexpr std::string_view up = "\x1b[A", down = "\x1b[B", right = "\x1b[C", left = "\x1b[D";
 inline constexpr std::string_view enter = "\r", esc = "\x1b";
-// SGR mouse reports at 1-based terminal cell (col, row); button 0 left,
-// 1 middle, 2 right.
+// SGR mouse reports at 1-based terminal cell (col, row), or 1-based pixel
+// from a host whose reports are in pixels; button 0 left, 1 middle, 2 right.
 std::string sgr_press(int button, int col, int row);
 std::string sgr_release(int button, int col, int row);
 std::string sgr_move(int col, int row, int held_button = -1); // -1: no button held

@@ -76,6 +76,10 @@ public:
     // empty when it was not asked); when it can, reporting is switched on.
     // Called once.
     virtual bool open_mouse(const mouse_answers& a) = 0;
+    // Whether the host's SGR mouse reports give the pointer in pixels of the
+    // VGA's 640x400 picture, from 1 (as xterm's SGR-Pixels mode), not in
+    // cells: the driver then keeps it to its own unit.
+    virtual bool pointer_in_pixels() { return false; }
     // The host's own questions about the terminal (its colours, its name),
     // asked once in the session's one round of questions, with the mouse
     // question where the program asks it; empty: none.

@@ -56,11 +56,21 @@ registers mouse_driver::call(registers in) {
     }
 }
 
+// A cell's report puts the pointer on the cell's first unit.
 void mouse_driver::report(int col, int row, std::uint16_t buttons) {
+    report_position(unit_x() * (std::clamp(col, 1, cols_) - 1), 8 * (std::clamp(row, 1, rows_) - 1), buttons);
+}
+
+void mouse_driver::report_pixel(int x, int y, std::uint16_t buttons) {
+    report_position(x * unit_x() * cols_ / picture_width, y * 8 * rows_ / picture_height, buttons);
+}
+
+void mouse_driver::report_position(int x, int y, std::uint16_t buttons) {
     if (!present_) return;
-    buttons &= button_mask;
-    if (!held_.empty() || releases_unseen(buttons)) hold({col, row, buttons});
-    else take({col, row, buttons});
+    const held_report r{std::clamp(x, 0, max_x()), std::clamp(y, 0, max_y()),
+                        static_cast<std::uint16_t>(buttons & button_mask)};
+    if (!held_.empty() || releases_unseen(r.buttons)) hold(r);
+    else take(r);
 }
 
 // Moves behind a held report change only its position: only a change of the
@@ -85,8 +95,8 @@ void mouse_driver::end_pass() {
 void mouse_driver::take_oldest() { take(held_.pop()); }
 
 void mouse_driver::take(const held_report& r) {
-    x_ = unit_x() * (std::clamp(r.col, 1, cols_) - 1);
-    y_ = 8 * (std::clamp(r.row, 1, rows_) - 1);
+    x_ = r.x;
+    y_ = r.y;
     const std::uint16_t buttons = r.buttons;
     const std::uint16_t pressed = buttons & ~buttons_;
     unshown_ |= pressed;

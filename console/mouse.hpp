@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Our own PC mouse driver: the interrupt 33h services 0 to 5, fed by the
 // terminal's mouse reports. Positions are in driver units, 8 per cell on
-// each axis; the button word has bit 0 left, bit 1 right, bit 2 middle.
+// each axis (in 80 columns one unit is one pixel of the VGA's 640-wide
+// picture); the button word has bit 0 left, bit 1 right, bit 2 middle.
 #pragma once
 
 #include <array>
@@ -24,8 +25,14 @@ public:
     // Service 0 with the presence found by the host.
     registers reset(bool present, int cols, int rows);
     registers call(registers in); // services 1 to 5
+    // The VGA's text modes, in pixels: 640 by 400 whatever the cells.
+    static constexpr int picture_width = 640;
+    static constexpr int picture_height = 400;
     // A terminal report at 1-based cell (col, row) with the buttons held now.
     void report(int col, int row, std::uint16_t buttons);
+    // A report at 0-based pixel (x, y) of the VGA picture: the driver's unit
+    // under that pixel (x is the pixel's column; 8 units a text row).
+    void report_pixel(int x, int y, std::uint16_t buttons);
     //
     // A click whose press and release come close together (a touchpad tap,
     // a link that gathers them, a click made by a program) would make a
@@ -42,6 +49,8 @@ public:
     bool cursor_visible() const { return present_ && shown_ == 0; }
     int cell_x() const { return x_ / unit_x() + 1; } // 1-based cell under the mouse
     int cell_y() const { return y_ / 8 + 1; }
+    int x() const { return x_; } // in driver units, as service 3 answers
+    int y() const { return y_; }
     std::uint16_t buttons() const { return buttons_; }
 
 private:
@@ -54,9 +63,10 @@ private:
     void move_to(std::uint16_t cx, std::uint16_t dx);
     registers press_information(std::uint16_t button);
     struct held_report {
-        int col, row;
+        int x, y; // in driver units, on the screen
         std::uint16_t buttons;
     };
+    void report_position(int x, int y, std::uint16_t buttons);
     bool releases_unseen(std::uint16_t buttons) const {
         return (buttons_ & ~buttons & (unshown_ | showing_)) != 0;
     }

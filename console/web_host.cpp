@@ -92,6 +92,8 @@ public:
     // Pointer events: mouse, pen and touch; nothing to ask.
     bool may_ask_mouse() override { return false; }
     bool open_mouse(const mouse_answers& /*a*/) override { return true; }
+    // The page reports the pointer at the pixel of the picture it is over.
+    bool pointer_in_pixels() override { return true; }
 
     void note(const wait_record& w) override {
         if (w.kind == wait_kind::mouse_call && w.value == 3) ++position_reads_;
@@ -157,8 +159,10 @@ private:
     std::int64_t yielded_us_ = 0;
 };
 
-// The host of the running page, for the page's look at the screen.
+// The host of the running page, for the page's look at the screen, and the
+// session while the program runs, for its look at the mouse driver.
 web_host* page_host = nullptr;
+const session* page_session = nullptr;
 
 } // namespace
 
@@ -170,8 +174,10 @@ int run_in_browser(void (*program)()) {
         // Its own poll is a look at a flag, cheaper than the browser's clock
         // that the session's interval between looks would read every poll.
         session s(h, 0);
+        page_session = &s;
         program();
         s.flush();
+        page_session = nullptr;
     }
     js_ended();
     return 0;
@@ -192,6 +198,13 @@ EMSCRIPTEN_KEEPALIVE int web_rows() {
     return console::page_host != nullptr ? console::page_host->shown().rows : 0;
 }
 EMSCRIPTEN_KEEPALIVE unsigned web_glyph(int b) { return cp857::glyph(static_cast<std::uint8_t>(b)); }
+// The mouse driver's position in its own units (what service 3 answers), -1 with no program running.
+EMSCRIPTEN_KEEPALIVE int web_mouse_x() {
+    return console::page_session != nullptr ? console::page_session->mouse.x() : -1;
+}
+EMSCRIPTEN_KEEPALIVE int web_mouse_y() {
+    return console::page_session != nullptr ? console::page_session->mouse.y() : -1;
+}
 // Where the page says it holds input; the figures of the benchmark.
 EMSCRIPTEN_KEEPALIVE int* web_input_flag() {
     static int before_start = 0; // the host starts by looking anyway

@@ -420,3 +420,30 @@ TEST(Console, AnIdleMousePollWaitsForTheNextReport) {
     EXPECT_EQ(h.now_ms(), 400);
     EXPECT_EQ(h.mouse_calls(3), 3U);
 }
+
+// The page's pointer comes in pixels: the program's position read gives the
+// driver's unit under the pixel, and its cell is that shifted by 3, as on
+// the PC. The same bytes from a terminal are a cell, clamped to the screen.
+TEST(Console, APixelReportGivesThePositionOfThatPixel) {
+    static std::vector<con::registers>* seen = nullptr;
+    for (const bool in_pixels : {true, false}) {
+        con::headless_host::options o;
+        o.pointer_in_pixels = in_pixels;
+        con::headless_host h(o);
+        h.input_at(100, con::term::sgr_press(0, 101, 68));
+        std::vector<con::registers> answers;
+        seen = &answers;
+        con::run(h, [] {
+            con::textmode(64);
+            con::int33({0, 0, 0, 0});
+            for (int pass = 0; pass < 2; ++pass) seen->push_back(con::int33({3, 0, 0, 0}));
+        });
+        ASSERT_EQ(answers.size(), 2U) << in_pixels;
+        const con::registers& r = answers[1];
+        EXPECT_EQ(r.bx, 1) << in_pixels;
+        EXPECT_EQ(r.cx, in_pixels ? 100 : 632);
+        EXPECT_EQ(r.dx, in_pixels ? 67 : 392);
+        EXPECT_EQ(r.cx >> 3, in_pixels ? 12 : 79);
+        EXPECT_EQ(r.dx >> 3, in_pixels ? 8 : 49);
+    }
+}

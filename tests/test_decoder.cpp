@@ -42,8 +42,8 @@ std::string describe(const input_event& e) {
     case input_event::kind::key:
         return e.code != 0 ? "key " + std::to_string(e.code) : "ext " + std::to_string(e.scan);
     case input_event::kind::mouse:
-        return "mouse " + std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
-               std::to_string(e.buttons);
+        return "mouse " + std::to_string(e.col) + "," + std::to_string(e.row) + (e.in_pixels ? " px" : "") +
+               " b" + std::to_string(e.buttons);
     case input_event::kind::reply: break;
     }
     std::string numbers;
@@ -286,6 +286,28 @@ TEST(Decoder, LegacyMouseReports) {
         {"garbled button byte", "\033[M\x01!!z", {key('z')}},
     };
     for (const decode_case& c : cases) check_every_split(c);
+}
+
+// A host whose reports are in pixels: its SGR reports say so, with the
+// pixel as it came (clamped like a cell); a legacy report is still a cell.
+TEST(Decoder, PixelReportsAreMarkedAsPixels) {
+    struct pixel_case {
+        std::string_view bytes;
+        std::string expected;
+    };
+    const pixel_case cases[] = {
+        {"\033[<0;101;68M", "mouse 101,68 px b1"},
+        {"\033[<35;640;400M", "mouse 640,400 px b0"},
+        {"\033[<0;0;99999M", "mouse 1,4096 px b1"},
+        {"\033[M !!", "mouse 1,1 b1"},
+    };
+    for (const pixel_case& c : cases) {
+        decoder d(true);
+        events out;
+        feed(d, c.bytes, out);
+        EXPECT_EQ(out, events{c.expected}) << c.expected;
+        EXPECT_EQ(decode(c.bytes).at(0).find(" px"), std::string::npos) << "a terminal's report is in cells";
+    }
 }
 
 TEST(Decoder, MalformedSgrReportsAreSwallowed) {

@@ -107,6 +107,34 @@ TEST(MousePosition, AReportLandsInsideItsCell) {
     }
 }
 
+// A pixel of the 640x400 picture: its column is the driver's x in every
+// mode; its row gives 8 units a text row (one a pixel in 50 rows, one per
+// two in 25). Beyond the picture the pointer stops at the screen's edge.
+TEST(MousePosition, APixelReportIsTheUnitUnderThatPixel) {
+    struct pixel_case {
+        int cols, rows, x, y;
+        std::uint16_t cx, dx;
+        int cell_x, cell_y;
+    };
+    constexpr pixel_case cases[] = {
+        {80, 50, 100, 67, 100, 67, 13, 9},    {80, 50, 0, 0, 0, 0, 1, 1},
+        {80, 50, 639, 399, 639, 399, 80, 50}, {80, 50, 700, 4095, 639, 399, 80, 50},
+        {80, 50, -5, -1, 0, 0, 1, 1},         {80, 25, 100, 67, 100, 33, 13, 5},
+        {80, 25, 639, 399, 639, 199, 80, 25}, {40, 25, 100, 67, 100, 33, 7, 5},
+        {40, 25, 655, 401, 639, 199, 40, 25},
+    };
+    for (const auto& c : cases) {
+        mouse_driver m;
+        m.reset(true, c.cols, c.rows);
+        m.report_pixel(c.x, c.y, 0);
+        const registers pos = service(m, 3);
+        EXPECT_EQ(pos.cx, c.cx) << c.cols << "x" << c.rows << " " << c.x << "," << c.y;
+        EXPECT_EQ(pos.dx, c.dx) << c.cols << "x" << c.rows << " " << c.x << "," << c.y;
+        EXPECT_EQ(m.cell_x(), c.cell_x) << c.cols << "x" << c.rows << " " << c.x << "," << c.y;
+        EXPECT_EQ(m.cell_y(), c.cell_y) << c.cols << "x" << c.rows << " " << c.x << "," << c.y;
+    }
+}
+
 TEST(MousePosition, SetPositionIsClampedToTheScreen) {
     struct move_case {
         std::int16_t x, y;

@@ -115,14 +115,15 @@
   });
 
   // --- pointer --------------------------------------------------------------
-  // Mouse, pen and touch alike, as the SGR reports of a terminal of 80
-  // columns (the 40-column mode takes two of them a cell, as on a terminal).
+  // Mouse, pen and touch alike, as the SGR-Pixels reports of a terminal (the
+  // pixel of the 640x400 picture under the pointer, from 1): the program's
+  // mouse driver keeps the pointer to its own unit, one pixel across.
   let held = false, last = '';
-  function cell(e) {
+  function pixel(e) {
     const r = canvas.getBoundingClientRect();
-    const x = Math.floor((e.clientX - r.left) * W / r.width / 8);
-    const y = Math.floor((e.clientY - r.top) * shape.rows / r.height);
-    return Math.min(Math.max(x, 0), 79) + 1 + ';' + (Math.min(Math.max(y, 0), shape.rows - 1) + 1);
+    const x = Math.floor((e.clientX - r.left) * W / r.width);
+    const y = Math.floor((e.clientY - r.top) * H / r.height);
+    return Math.min(Math.max(x, 0), W - 1) + 1 + ';' + (Math.min(Math.max(y, 0), H - 1) + 1);
   }
   function report(code, at, final) { send('\x1b[<' + code + ';' + at + final); last = at; }
   canvas.addEventListener('pointerdown', function (e) {
@@ -130,16 +131,16 @@
     e.preventDefault();
     canvas.setPointerCapture(e.pointerId);
     held = true;
-    report(0, cell(e), 'M');
+    report(0, pixel(e), 'M');
   });
   canvas.addEventListener('pointermove', function (e) {
-    const at = cell(e);
+    const at = pixel(e);
     if (at !== last && !ended) report(held ? 32 : 35, at, 'M');
   });
   function release(e) {
     if (!held) return;
     held = false;
-    report(0, cell(e), 'm');
+    report(0, pixel(e), 'm');
   }
   canvas.addEventListener('pointerup', release);
   canvas.addEventListener('pointercancel', release);

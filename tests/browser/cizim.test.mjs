@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // cizim.html opened from disk in headless chromium, at two window sizes: a
 // stroke with the real pointer (a mouse, then a finger) paints the cells
-// under it; the pop-up menu builds with its pauses and Yeni clears; [X] ends.
+// under it, and the pointer over a pixel is the driver's position of that
+// pixel; the pop-up menu builds with its pauses and Yeni clears; [X] ends.
 //
 //   node cizim.test.mjs PAGES_DIR
 import assert from 'node:assert/strict';
@@ -19,6 +20,12 @@ const white = (s, x, y) => shows(s, x, y, '█', 15, 0);
 async function centre(page, x, y) {
   const r = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
   return [r[0] + (x - 0.5) * r[2] / 80, r[1] + (y - 0.5) * r[3] / 50];
+}
+
+// The page's position of the centre of pixel (x, y) of the 640x400 picture.
+async function pixelCentre(page, x, y) {
+  const r = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+  return [r[0] + (x + 0.5) * r[2] / 640, r[1] + (y + 0.5) * r[3] / 400];
 }
 
 // A stroke through `path` with the mouse, or with a finger on a touch screen.
@@ -58,6 +65,14 @@ for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
       const c = await canvasAgainstModel(page);
       assert.deepEqual(c.wrong, []);
       assert.ok(c.pointer.length <= 1, JSON.stringify(c.pointer));
+
+      // The pointer over a pixel puts the mouse driver on that pixel's unit
+      // (one a pixel in 80x50), not on its cell's corner: two pixels of cell (13, 9).
+      for (const [x, y] of [[100, 67], [103, 70], [96, 64]]) {
+        await page.mouse.move(...(await pixelCentre(page, x, y)));
+        await page.waitForFunction((x, y) => _web_mouse_x() === x && _web_mouse_y() === y, { timeout: 5000 }, x, y)
+          .catch(async () => assert.fail(`pixel ${x},${y}: driver at ${await page.evaluate(() => [_web_mouse_x(), _web_mouse_y()])}`));
+      }
 
       // A stroke paints black (the start colour) under the pointer, and nothing beside it.
       const path = [[20, 15], [21, 15], [22, 15], [22, 16], [22, 17]];
