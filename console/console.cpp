@@ -120,7 +120,7 @@ std::size_t session::decode_unread() {
             stopped_with_ = keys.size();
             break;
         }
-        input.feed(std::span<const std::uint8_t>(&unread_[unread_at_], 1), take_event);
+        input.feed(unread_[unread_at_], take_event);
     }
     return unread_at_ - from;
 }

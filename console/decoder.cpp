@@ -195,7 +195,7 @@ void decoder::finish(std::uint8_t final) {
     } else if (marker_ == '<') {
         sgr_mouse(final);
     } else if ((marker_ == '?' || marker_ == '>') && final == 'c') {
-        attributes(final);
+        attributes();
     } else if (marker_ == '?') {
         mode_reply(final);
     } else if (intro_ == 'O' && bare && keypad != std::string_view::npos) {
@@ -230,8 +230,8 @@ void decoder::sgr_mouse(std::uint8_t final) {
 
 // The device attributes: CSI ? numbers c (primary), CSI > numbers c
 // (secondary).
-void decoder::attributes(std::uint8_t final) {
-    if (intro_ != '[' || intermediate_ != 0 || final != 'c') return;
+void decoder::attributes() {
+    if (intro_ != '[' || intermediate_ != 0) return;
     input_event e;
     e.type = input_event::kind::reply;
     e.reply = marker_ == '?' ? reply_kind::primary_attributes : reply_kind::secondary_attributes;

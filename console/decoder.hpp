@@ -109,7 +109,7 @@ private:
     void finish(std::uint8_t final);
     void find_key(std::string_view lead, std::uint8_t final);
     void sgr_mouse(std::uint8_t final);
-    void attributes(std::uint8_t final);
+    void attributes();
     void mode_reply(std::uint8_t final);
     void linux_key(std::uint8_t byte);
     void legacy_mouse(std::uint8_t byte);

@@ -25,10 +25,6 @@ void headless_host::schedule(timed t) {
     script_.insert(at, std::move(t));
 }
 
-void headless_host::input_after_call(int service, std::uint64_t count, std::string bytes) {
-    after_.push_back({service, count, std::move(bytes)});
-}
-
 void headless_host::input_after_call(int service, std::uint64_t count, std::string bytes, int then_service,
                                      std::string then) {
     after_.push_back({service, count, std::move(bytes), then_service, std::move(then)});
@@ -54,7 +50,6 @@ std::int64_t headless_host::wall_seconds() { return wall_base_ + (now_us_ - wall
 
 void headless_host::present(const frame& f) {
     ++frames_;
-    if (f.whole) render_.invalidate();
     last_render_.clear();
     render_.render(f, opts_.size, last_render_);
     bytes_ += last_render_.size();

@@ -51,11 +51,11 @@ public:
     void input_at(std::int64_t ms, std::string bytes);
     // `bytes` arrive right after the `count`-th call (1-based, counted from
     // the start) of mouse service `service`.
-    void input_after_call(int service, std::uint64_t count, std::string bytes);
-    // The same, and `then` right after the next call of service `then_service`
-    // that follows (the two halves of a click in two reads, one poll apart).
-    void input_after_call(int service, std::uint64_t count, std::string bytes, int then_service,
-                          std::string then);
+    // With `then_service`, `then` comes right after the next call of that
+    // service that follows (the two halves of a click in two reads, one poll
+    // apart).
+    void input_after_call(int service, std::uint64_t count, std::string bytes, int then_service = -1,
+                          std::string then = {});
     // The terminal becomes `size` at virtual time `ms`, as a resize that
     // ends the wait going on then; the picture on it is lost.
     void resize_at(std::int64_t ms, shape size);

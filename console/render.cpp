@@ -153,7 +153,7 @@ void renderer::invalidate() {
 }
 
 void renderer::render(const frame& f, shape size, std::string& out) {
-    if (size.cols != size_.cols || size.rows != size_.rows) invalidate();
+    if (f.whole || size.cols != size_.cols || size.rows != size_.rows) invalidate();
     size_ = size;
     if (size.cols < f.cols * cell_width(f) || size.rows < f.rows) notice(f, size, out);
     else picture(f, out);
@@ -272,7 +272,11 @@ int renderer::erase(const frame& f, int x, int y, std::string& out) {
     const cell c = shown(f, x, y);
     if (!caps_.erase_in_colour || !erasable(c)) return 0;
     const look l = seen(c);
-    const auto same = [&](cell o) { return erasable(o) && seen(o).colours == l.colours; };
+    // `l` does not blink, so the same colours are an erasable blank's.
+    const auto same = [&](cell o) {
+        const look m = seen(o);
+        return blank(m.ch) && m.colours == l.colours;
+    };
     int run = 1, changed = 1;
     for (; x + run <= f.cols && same(shown(f, x + run, y)); ++run)
         if (fresh_ || !same_look(front_[index(f, x + run, y)], shown(f, x + run, y))) changed = run + 1;

@@ -12,8 +12,6 @@ namespace console {
 
 template <class T, std::size_t N> class ring {
 public:
-    static constexpr std::size_t capacity = N;
-
     bool empty() const { return count_ == 0; }
     bool full() const { return count_ == N; }
     std::size_t size() const { return count_; }

@@ -98,7 +98,6 @@ void terminal_host::give_back() {
 }
 
 void terminal_host::present(const frame& f) {
-    if (f.whole) render_.invalidate();
     out_buf_.clear();
     render_.render(f, size_, out_buf_);
     // The way-out bytes for this frame are in place before it is written:

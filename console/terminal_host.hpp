@@ -24,7 +24,7 @@ public:
     // locale's character set. The terminal's description comes from these
     // and the system's terminfo entry for `term`.
     terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
-                  const probe::emulator_names& names, std::string_view codeset = "UTF-8");
+                  const probe::emulator_names& names, std::string_view codeset);
     ~terminal_host() override;
     terminal_host(const terminal_host&) = delete;
     terminal_host& operator=(const terminal_host&) = delete;

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "decoder.hpp"
 #include "element_end.hpp"
 
 namespace console::terminal_signals {
@@ -157,40 +158,27 @@ const bytes& current(const std::array<bytes, 2>& pair, volatile std::sig_atomic_
 
 volatile std::sig_atomic_t answer_owed = 0;
 
-// Finds the end of the device attributes, CSI ? numbers c, in input read in
-// pieces.
-struct attributes_finder {
-    int state = 0; // 0 nothing, 1 Esc, 2 Esc [, 3 in the numbers
-    bool found = false;
-    void feed(const char* p, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) step(p[i]);
-    }
-    void step(char c) {
-        const bool number = (c >= '0' && c <= '9') || c == ';';
-        if (c == '\x1b') state = 1;
-        else if (state == 1) state = c == '[' ? 2 : 0;
-        else if (state == 2) state = c == '?' ? 3 : 0;
-        else if (state == 3 && c == 'c') found = true, state = 0;
-        else if (state != 3 || !number) state = 0;
-    }
-};
-
 // Reports the terminal sent before it read that reporting is off would
 // reach the shell as text, and so would an answer still on its way: let the
 // terminal go quiet (and answer, a short while at most), and drop what came.
 void drain_input(bool owed) {
-    std::array<char, 256> junk;
-    attributes_finder answer;
+    std::array<std::uint8_t, 256> junk;
+    // The one decoder finds the device attributes, which end what was asked.
+    decoder answers;
+    bool answered = false;
+    const auto note = [&](const input_event& e) {
+        if (e.type == input_event::kind::reply && e.reply == reply_kind::primary_attributes) answered = true;
+    };
     const std::int64_t answer_deadline = monotonic_ms() + give_back_wait_ms;
     for (int i = 0; i < 20; ++i) {
-        const bool waiting = owed && !answer.found;
+        const bool waiting = owed && !answered;
         const std::int64_t left = answer_deadline - monotonic_ms();
         const int wait = waiting && left > drain_quiet_ms ? static_cast<int>(left) : drain_quiet_ms;
         pollfd p{in_fd, POLLIN, 0};
         if (::poll(&p, 1, wait) <= 0) break;
         const ssize_t n = ::read(in_fd, junk.data(), junk.size());
         if (n <= 0) break;
-        answer.feed(junk.data(), static_cast<std::size_t>(n));
+        answers.feed(std::span<const std::uint8_t>(junk.data(), static_cast<std::size_t>(n)), note);
     }
     ::tcflush(in_fd, TCIFLUSH);
 }
