@@ -34,7 +34,7 @@ void key_queue::push(const input_event& key) {
 // --- session ------------------------------------------------------------------
 
 session::session(host& h, std::int64_t look_again)
-    : input(h.pointer_in_pixels()), out(h), look_again_(look_again) {
+    : input(h.pointer_in_pixels()), out(h), look_again_(look_again), input_sign_(h.input_sign()) {
     assert(current == nullptr);
     current = this;
 }
@@ -261,7 +261,12 @@ void session::before_position_read() {
     idle_mouse_ = {mouse.x(), mouse.y(), mouse.buttons()};
 }
 
-registers int33(registers in) {
+bool session::quiet_poll() {
+    return input_sign_ != nullptr && *input_sign_ == 0 && unread_at_ >= unread_end_ && !input.pending() &&
+           !asking_ && ++quiet_polls_ % quiet_look_every != 0;
+}
+
+registers int33_looking(registers in) {
     session& s = active();
     s.out.note({wait_kind::mouse_call, in.ax});
     switch (in.ax) {

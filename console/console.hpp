@@ -73,6 +73,15 @@ public:
     // when the pass before changed nothing.
     void before_position_read();
 
+    // A poll of the mouse (services 1, 2, 4, 5) that can skip its look at
+    // the host: the host's input sign is down, nothing read waits to be
+    // decoded, no escape waits for its timeout and no question round for
+    // its end. Every `quiet_look_every`-th such poll still looks, a few
+    // times a pass of a polling loop, so that a busy loop keeps the host's
+    // clock and the yields it keeps by it.
+    static constexpr std::uint32_t quiet_look_every = 1024;
+    bool quiet_poll();
+
 private:
     void take(const input_event& e);
     bool ask_mouse();
@@ -105,6 +114,8 @@ private:
     std::size_t unread_end_ = 0;
     std::optional<std::size_t> stopped_with_; // the queue's size when decoding stopped for room
     std::int64_t look_again_;
+    const int* input_sign_;
+    std::uint32_t quiet_polls_ = 0;
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
     mouse_answers answers_;
     std::optional<bool> mouse_found_;
@@ -148,6 +159,17 @@ void srand(unsigned seed); // state = seed (its low 16 bits), upper half 0
 int rand();                // state = state * 22695477 + 1; bits 16 to 30
 
 // --- mouse driver: interrupt 33h ---------------------------------------------
-registers int33(registers in);
+//
+// The services that look at the terminal: the reset, the position read and
+// a poll that is not quiet.
+registers int33_looking(registers in);
+// A quiet poll is answered here, in the caller: the browser build's waiting
+// machinery slows every function from which a wait can be reached, and the
+// thousands of polls a pass reach none.
+inline registers int33(registers in) {
+    session& s = active();
+    if (in.ax != 0 && in.ax != 3 && s.quiet_poll()) return s.mouse.call(in);
+    return int33_looking(in);
+}
 
 } // namespace console

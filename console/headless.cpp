@@ -65,6 +65,7 @@ void headless_host::present(const frame& f) {
 }
 
 std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
+    ++reads_;
     if (ready_.empty()) {
         if (script_.empty() && why == wait_for::input) throw script_end{};
         const std::int64_t until = now_us_ + std::max<std::int64_t>(timeout_us, 0);
@@ -85,6 +86,7 @@ std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeou
     const std::size_t n = std::min(buf.size(), ready_.size());
     std::copy_n(ready_.begin(), n, buf.begin());
     ready_.erase(0, n);
+    sign_ = ready_.empty() ? 0 : 1;
     return n;
 }
 
@@ -108,6 +110,7 @@ void headless_host::note(const wait_record& w) {
             }
         }
         after_.insert(after_.end(), next.begin(), next.end());
+        sign_ = ready_.empty() ? 0 : 1;
         break;
     }
     }

@@ -89,7 +89,15 @@ public:
     virtual void answered(const input_event& /*reply*/) {}
     // The round is over: the device attributes came, or the wait ran out.
     virtual void questions_done() {}
+    // Told of each wait and each mouse call, but for the quiet polls below.
     virtual void note(const wait_record&) {}
+    // Where a host whose input comes in between the program's calls (the
+    // page's events, which arrive while the program waits) keeps word of
+    // it: nonzero while bytes wait to be read. While it is zero, a mouse
+    // poll with nothing else to see to is answered by the driver without a
+    // call to the host (nor a note), but for every few hundredth, which
+    // lets the host keep its clock. nullptr: every mouse call reads.
+    virtual const int* input_sign() { return nullptr; }
 };
 
 } // namespace console

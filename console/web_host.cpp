@@ -67,9 +67,8 @@ public:
         std::size_t n = take(buf);
         if (n > 0) return n;
         if (timeout_us <= 0) {
-            // A loop polls thousands of times a pass: the clock is read on every 64th.
-            if (++polls_ % 64 == 0 && now_us() - yielded_us_ >= work_slice_us)
-                n = wait_then_take(0, why, buf);
+            // A loop's quiet polls skip the host: this is one in hundreds.
+            if (now_us() - yielded_us_ >= work_slice_us) n = wait_then_take(0, why, buf);
             return n;
         }
         if (why == wait_for::time) idle_polls_ = 0;
@@ -89,6 +88,7 @@ public:
 
     std::int64_t now_us() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
     std::int64_t wall_seconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+    const int* input_sign() override { return &input_waiting_; }
     // Pointer events: mouse, pen and touch; nothing to ask.
     bool may_ask_mouse() override { return false; }
     bool open_mouse(const mouse_answers& /*a*/) override { return true; }
@@ -103,7 +103,12 @@ public:
     // For the benchmark: the program's passes (its position reads) and the
     // time it ran, the waits left out.
     std::uint64_t position_reads() const { return position_reads_; }
-    double busy_ms() { return static_cast<double>(now_us() - started_us_ - waited_us_) / 1000.0; }
+    // Asked by the page, so in the middle of a wait: what passed of it is waited too.
+    double busy_ms() {
+        const std::int64_t now = now_us();
+        const std::int64_t waiting = wait_start_us_ >= 0 ? now - wait_start_us_ : 0;
+        return static_cast<double>(now - started_us_ - waited_us_ - waiting) / 1000.0;
+    }
     int* input_flag() { return &input_waiting_; }
 
 private:
@@ -118,8 +123,8 @@ private:
         if (a.x0 < a.x1) show(a);
     }
 
-    // The page sets the flag when it has bytes, so a poll that finds none
-    // costs no call out to the page.
+    // The page sets the flag when it has bytes, so a look that finds none
+    // costs no call out to the page, and a quiet poll no call to the host.
     std::size_t take(std::span<std::uint8_t> buf) {
         if (input_waiting_ == 0) return 0;
         input_waiting_ = 0;
@@ -136,10 +141,11 @@ private:
             return take(buf);
         }
         if (blinking_) us = std::min(us, pixels::next_change_ms(now_us() / 1000) * 1000 - now_us());
-        const std::int64_t start = now_us();
+        wait_start_us_ = now_us();
         js_wait(static_cast<double>(std::max<std::int64_t>(us, 0)) / 1000.0, why == wait_for::time ? 1 : 0);
         yielded_us_ = now_us();
-        waited_us_ += yielded_us_ - start;
+        waited_us_ += yielded_us_ - wait_start_us_;
+        wait_start_us_ = -1;
         if (blinking_) blink();
         return take(buf);
     }
@@ -152,10 +158,10 @@ private:
     bool blinking_ = false;
     int idle_polls_ = 0;    // input waits in a row that ended with nothing, nothing shown between
     int input_waiting_ = 1; // set by the page when it holds bytes; first a look at what came early
-    std::uint32_t polls_ = 0;
     std::uint64_t position_reads_ = 0;
     std::int64_t started_us_ = now_us();
     std::int64_t waited_us_ = 0;
+    std::int64_t wait_start_us_ = -1; // in a wait since then
     std::int64_t yielded_us_ = 0;
 };
 

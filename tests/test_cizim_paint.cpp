@@ -145,14 +145,27 @@ TEST(CizimPaint, TheBigEraserOutsideItsBoundsLeavesThePaint) {
     }
 }
 
+// Also on a host that shows an input sign, as the page does: the button
+// polls that find it down skip the host, and the strokes are the same.
 TEST(CizimPaint, AStrokePaintsOneStampPerPassAndJumpsLeaveGaps) {
-    script sc;
-    sc.click(swatch(12).first, swatch(12).second);
-    sc.stroke({{20, 30}, {21, 30}, {22, 30}, {23, 31}, {26, 31}, {26, 33}});
-    const outcome o = sc.run();
-    const cells path{{20, 30}, {21, 30}, {22, 30}, {23, 31}, {26, 31}, {26, 33}};
-    EXPECT_EQ(changed(fresh(), o.screen), path);
-    expect_painted(o.screen, path, 12);
+    for (const bool sign : {false, true}) {
+        SCOPED_TRACE(sign);
+        console::headless_host::options opts;
+        opts.input_sign = sign;
+        script sc(opts);
+        sc.click(swatch(12).first, swatch(12).second);
+        sc.stroke({{20, 30}, {21, 30}, {22, 30}, {23, 31}, {26, 31}, {26, 33}});
+        const outcome o = sc.run();
+        const cells path{{20, 30}, {21, 30}, {22, 30}, {23, 31}, {26, 31}, {26, 33}};
+        EXPECT_EQ(changed(fresh(), o.screen), path);
+        expect_painted(o.screen, path, 12);
+        // Each pass polls the buttons 2,701 times (the last pass ends at its
+        // position read); with the sign down only one poll in 1,024 looks.
+        const std::uint64_t polls = 2701 * (sc.host.mouse_calls(3) - 1);
+        const std::uint64_t every = sign ? console::session::quiet_look_every : 1;
+        EXPECT_GE(sc.host.mouse_calls(5) + 1, polls / every);
+        EXPECT_LE(sc.host.mouse_calls(5), polls / every + 1);
+    }
 }
 
 TEST(CizimPaint, AMoveWithoutTheButtonPaintsNothing) {

@@ -3,6 +3,8 @@
 // generator, the flush before every wait, the mouse driver's calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -327,6 +329,70 @@ TEST(Console, ZeroWaitLooksPauseAfterOneFoundNothing) {
         // the second call on, is read at once, or not within the pause.
         EXPECT_EQ(got,
                   (pause == 0 ? std::vector<std::uint16_t>{0, 1, 1} : std::vector<std::uint16_t>{0, 0, 0}));
+    }
+}
+
+// A host that keeps an input sign, as the page does, is not called by a
+// button poll while the sign is down, but for every 1,024th; a poll looks
+// while the sign is up, while bytes read wait to be decoded and while an
+// escape waits for its timeout. The reset and the position read always look.
+namespace {
+class signing_host final : public con::host {
+public:
+    int sign = 0;
+    bool has_sign = true;
+    std::string ready;
+    int reads = 0;
+    void present(const con::frame& /*f*/) override {}
+    void send(std::string_view /*bytes*/) override {}
+    bool picture_lost() override { return false; }
+    std::size_t read(std::span<std::uint8_t> buf, std::int64_t /*timeout_us*/,
+                     con::wait_for /*why*/) override {
+        ++reads;
+        const std::size_t n = std::min(buf.size(), ready.size());
+        std::copy_n(ready.begin(), n, buf.begin());
+        ready.erase(0, n);
+        sign = ready.empty() ? 0 : 1;
+        return n;
+    }
+    std::int64_t now_us() override { return 0; }
+    std::int64_t wall_seconds() override { return 0; }
+    bool may_ask_mouse() override { return false; }
+    bool open_mouse(const con::mouse_answers& /*a*/) override { return true; }
+    const int* input_sign() override { return has_sign ? &sign : nullptr; }
+};
+} // namespace
+
+TEST(Console, QuietButtonPollsSkipTheHostWhileItsInputSignIsDown) {
+    struct row {
+        const char* what;
+        bool has_sign;
+        std::string before; // read by the position read before the polls
+        int sign;           // then the sign, with `waiting` behind it
+        std::string waiting;
+        int reads; // by 2,048 polls
+    };
+    const std::vector<row> rows = {
+        {"no sign: every poll reads", false, "", 0, "", 2048},
+        {"sign down: one in 1,024", true, "", 0, "", 2},
+        {"sign up: the first poll takes the bytes", true, "", 1, "k", 2},
+        {"an escape waits for its timeout", true, "\x1b", 0, "", 2048},
+    };
+    for (const row& t : rows) {
+        SCOPED_TRACE(t.what);
+        signing_host h;
+        h.has_sign = t.has_sign;
+        con::session s(h, 0);
+        con::int33({.ax = 0});
+        h.ready = t.before;
+        con::int33({.ax = 3});
+        h.sign = t.sign;
+        h.ready = t.waiting;
+        const int before = h.reads;
+        con::int33({.ax = 5, .bx = 0});
+        EXPECT_EQ(s.keys.empty(), t.waiting.empty()) << "taken by the first poll";
+        for (int i = 1; i < 2048; ++i) con::int33({.ax = 5, .bx = 0});
+        EXPECT_EQ(h.reads - before, t.reads);
     }
 }
 

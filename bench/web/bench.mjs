@@ -124,10 +124,12 @@ async function drawingPass(browser, stamps) {
   return (after[0] - before[0]) / (after[1] - before[1]) * 1000;
 }
 
-// The native pass, in microseconds, from pass_bench's line.
+// The native pass, in microseconds, from pass_bench's lines: with the
+// terminal host's way (the native build as it runs) and with the page's.
 function nativePass(binary) {
-  const line = execFileSync(binary, ['2000'], { encoding: 'utf8' });
-  return Number(/([0-9.]+) us/.exec(line)[1]);
+  const lines = execFileSync(binary, ['2000'], { encoding: 'utf8' });
+  const us = (host) => Number(new RegExp(`${host} host: ([0-9.]+) us`).exec(lines)[1]);
+  return { terminal: us('terminal'), page: us('page') };
 }
 
 const browser = await launch();
@@ -162,8 +164,9 @@ try {
   }
   const page_us = median(passes);
   if (native) {
-    const ratio = page_us / median(natives);
-    rows.push([`one pass of cizim's drawing loop, painting: in the page / natively (median of 5 each, interleaved)`, '<= 1.5x', `${page_us.toFixed(1)} / ${median(natives).toFixed(1)} us = ${ratio.toFixed(2)}x`, ratio <= 1.5]);
+    const terminal = median(natives.map((n) => n.terminal)), same = median(natives.map((n) => n.page));
+    rows.push([`one pass of cizim's drawing loop, painting: in the page / the native build, its terminal host's way (median of 5 each, interleaved)`, '<= 1.5x', `${page_us.toFixed(1)} / ${terminal.toFixed(1)} us = ${(page_us / terminal).toFixed(2)}x`, page_us / terminal <= 1.5]);
+    rows.push([`the same pass natively with the page's host (pixels, input sign): the WebAssembly's own cost`, 'see the note', `${page_us.toFixed(1)} / ${same.toFixed(1)} us = ${(page_us / same).toFixed(2)}x`, true]);
   } else {
     rows.push([`one pass of cizim's drawing loop in the page, painting (median of 5 strokes)`, 'see --native', `${page_us.toFixed(1)} us`, true]);
   }

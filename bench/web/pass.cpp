@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// One pass of cizim's drawing loop, the same code natively and in
-// WebAssembly: the real program and console, a stroke of one new stamp a
-// pass across the canvas, every frame drawn as VGA pixels as the browser
-// host draws it. The stroke ends on the [X], so the program ends by itself.
-// Prints the median time of a pass over several runs.
+// One pass of cizim's drawing loop: the real program and console, a stroke
+// of one new stamp a pass across the canvas, ended on the [X] so that the
+// program ends by itself. Two hosts, each as one of the real hosts meets
+// the loop:
+//   terminal  as the terminal host: the session's pause between looks on
+//             the steady clock, every call noted, each frame rendered to
+//             terminal bytes;
+//   page      as the browser host: an input sign, so the quiet polls skip
+//             the host, and each frame drawn as VGA pixels.
+// The same file is built natively and to WebAssembly (run under node).
+// Prints the median time of a pass over several runs, for each host.
 //
-//   pass_bench [STAMPS]        (natively; under node for the WebAssembly build)
+//   pass_bench [STAMPS]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +23,7 @@
 #include "console/headless.hpp"
 #include "console/host.hpp"
 #include "console/pixels.hpp"
+#include "console/render.hpp"
 
 namespace cizim {
 void main();
@@ -26,13 +33,18 @@ namespace {
 
 namespace con = console;
 
-// A host that only draws: a virtual clock that waits advance at once, the
-// stroke's reports given one a pass (at each position read), and every frame
-// drawn as VGA pixels as the browser host draws it.
-class pixel_host final : public con::host {
+enum class way { terminal, page };
+
+class stroke_host final : public con::host {
 public:
-    explicit pixel_host(int stamps) : stamps_(stamps) {}
+    stroke_host(way w, int stamps) : way_(w), stamps_(stamps) {}
+
     void present(const con::frame& f) override {
+        if (way_ == way::terminal) {
+            bytes_.clear();
+            render_.render(f, {80, 50}, bytes_);
+            return;
+        }
         next_.assign(f.cells.begin(), f.cells.end());
         con::frame now = f;
         now.cells = next_;
@@ -44,20 +56,23 @@ public:
     }
     void send(std::string_view /*bytes*/) override {}
     bool picture_lost() override { return false; }
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, con::wait_for /*why*/) override {
-        if (ready_.empty()) {
-            clock_us_ += std::max<std::int64_t>(timeout_us, 0);
-            return 0;
-        }
+    // Waits pass at once (there are none while the stroke lasts).
+    std::size_t read(std::span<std::uint8_t> buf, std::int64_t /*timeout_us*/,
+                     con::wait_for /*why*/) override {
         const std::size_t n = std::min(buf.size(), ready_.size());
         std::copy_n(ready_.begin(), n, buf.begin());
         ready_.erase(0, n);
+        sign_ = ready_.empty() ? 0 : 1;
         return n;
     }
-    std::int64_t now_us() override { return clock_us_; }
+    std::int64_t now_us() override {
+        const auto t = std::chrono::steady_clock::now().time_since_epoch();
+        return std::chrono::duration_cast<std::chrono::microseconds>(t).count();
+    }
     std::int64_t wall_seconds() override { return 1'000'000'000; }
     bool may_ask_mouse() override { return false; }
     bool open_mouse(const con::mouse_answers& /*answers*/) override { return true; }
+    const int* input_sign() override { return way_ == way::page ? &sign_ : nullptr; }
     // Each position read brings the stroke's next report: a press on the
     // canvas's first cell, one new cell a pass, the release, then the [X].
     void note(const con::wait_record& w) override {
@@ -67,39 +82,47 @@ public:
         else if (i < stamps_) ready_ += con::term::sgr_move(13 + i % 67, 9 + (i / 67) % 40, 0);
         else if (i == stamps_) ready_ += con::term::sgr_release(0, 13, 9);
         else if (i == stamps_ + 1) ready_ += con::term::sgr_press(0, 78, 1);
+        sign_ = ready_.empty() ? 0 : 1;
     }
     int passes() const { return passes_; }
 
 private:
+    way way_;
     int stamps_;
     int passes_ = 0;
-    std::int64_t clock_us_ = 0;
+    int sign_ = 0;
     std::string ready_;
+    con::renderer render_{{con::colour_depth::palette256, {}}};
+    std::string bytes_;
     std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(con::pixels::count);
     std::vector<con::cell> shown_, next_;
     con::frame before_;
 };
 
 // Nanoseconds a pass, over one whole run of `stamps` stamps.
-double one_run(int stamps) {
-    pixel_host p(stamps);
+double one_run(way w, int stamps) {
+    stroke_host h(w, stamps);
     const auto start = std::chrono::steady_clock::now();
     {
-        con::session s(p, 0); // every poll looks, as in the page
+        // The terminal host's session pauses between looks; the page's looks
+        // at its sign every time.
+        con::session s(h, w == way::terminal ? con::session::look_again_us : 0);
         cizim::main();
     }
     const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-    return took.count() / static_cast<double>(p.passes());
+    return took.count() / static_cast<double>(h.passes());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int stamps = argc > 1 ? std::atoi(argv[1]) : 4000;
-    std::vector<double> ns;
-    for (int run = 0; run < 9; ++run) ns.push_back(one_run(stamps));
-    std::sort(ns.begin(), ns.end());
-    std::printf("one drawing pass: %.2f us (median of %zu runs of %d stamps)\n", ns[ns.size() / 2] / 1000.0,
-                ns.size(), stamps);
+    for (const way w : {way::terminal, way::page}) {
+        std::vector<double> ns;
+        for (int run = 0; run < 9; ++run) ns.push_back(one_run(w, stamps));
+        std::sort(ns.begin(), ns.end());
+        std::printf("one drawing pass, %s host: %.2f us (median of %zu runs of %d stamps)\n",
+                    w == way::terminal ? "terminal" : "page", ns[ns.size() / 2] / 1000.0, ns.size(), stamps);
+    }
     return 0;
 }
