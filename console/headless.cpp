@@ -65,7 +65,6 @@ void headless_host::present(const frame& f) {
 }
 
 std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
-    ++reads_;
     if (ready_.empty()) {
         if (script_.empty() && why == wait_for::input) throw script_end{};
         const std::int64_t until = now_us_ + std::max<std::int64_t>(timeout_us, 0);

@@ -95,7 +95,6 @@ public:
     bool open_mouse(const mouse_answers& a) override { return mouse_present(a, opts_.mouse); }
     bool pointer_in_pixels() override { return opts_.pointer_in_pixels; }
     const int* input_sign() override { return opts_.input_sign ? &sign_ : nullptr; }
-    std::uint64_t reads() const { return reads_; }
     std::string terminal_questions() override { return opts_.questions; }
     void answered(const input_event& reply) override { answered_.push_back(reply.reply); }
     void questions_done() override { ++rounds_; }
@@ -138,7 +137,6 @@ private:
     std::string sent_;
     bool lost_ = false;
     int sign_ = 0; // bytes are ready
-    std::uint64_t reads_ = 0;
     std::vector<kept_frame> kept_;
 };
 

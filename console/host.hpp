@@ -95,8 +95,8 @@ public:
     // page's events, which arrive while the program waits) keeps word of
     // it: nonzero while bytes wait to be read. While it is zero, a mouse
     // poll with nothing else to see to is answered by the driver without a
-    // call to the host (nor a note), but for every few hundredth, which
-    // lets the host keep its clock. nullptr: every mouse call reads.
+    // call to the host (nor a note), but for one in a thousand, which lets
+    // the host keep its clock. nullptr: every mouse call reads.
     virtual const int* input_sign() { return nullptr; }
 };
 
