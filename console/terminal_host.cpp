@@ -169,7 +169,7 @@ bool terminal_host::open_mouse(const mouse_answers& a) {
     // A terminal of a type not known for the mouse may have shown part of
     // the question: the picture is drawn over it whole.
     if (asked && !probe::reports_mouse(term_)) lost_ = true;
-    mouse_ = present ? 1 : 0;
+    mouse_on_ = present;
     keep_restore();
     if (present) write_all(mouse_on);
     return present;
@@ -219,13 +219,13 @@ void terminal_host::update_size() {
 // with the picture and the modes.
 void terminal_host::keep_restore() {
     std::string r;
-    if (mouse_ == 1) r += mouse_off;
+    if (mouse_on_) r += mouse_off;
     render_.restore(r);
     terminal_signals::set_restore(r);
-    terminal_signals::set_resume(mouse_ == 1 ? mouse_on : std::string_view());
+    terminal_signals::set_resume(mouse_on_ ? mouse_on : std::string_view());
     // Reports on their way when reporting stops (the release after the
     // click that ended the program) are dropped on the way out.
-    terminal_signals::set_drain(mouse_ == 1);
+    terminal_signals::set_drain(mouse_on_);
 }
 
 } // namespace console

@@ -62,8 +62,8 @@ private:
     bool colour_asked_ = false; // the questions set a colour: the pen is not what the renderer knows
     shape size_;
     std::string out_buf_;
-    bool lost_ = false; // the picture on the terminal is lost, for picture_lost
-    int mouse_ = -1;    // -1: not asked yet
+    bool lost_ = false;     // the picture on the terminal is lost, for picture_lost
+    bool mouse_on_ = false; // the terminal reports the mouse
     bool given_back_ = false;
 };
 

@@ -218,6 +218,9 @@ void retake() {
     held = 1;
 }
 
+// A signal from outside that ends the program (all of them but the stop).
+bool ends_program(int sig) { return sig != SIGTSTP && sigismember(&outside, sig) == 1; }
+
 // The ending signals that came with the continue (a shell's `kill %1` sends
 // SIGTERM or SIGHUP, then SIGCONT) act now, before the terminal is touched.
 void take_pending_ends() {
@@ -227,8 +230,7 @@ void take_pending_ends() {
     ::sigpending(&pending);
     sigemptyset(&ends);
     for (int sig = 1; sig < signal_count; ++sig)
-        if (sig != SIGTSTP && sigismember(&outside, sig) == 1 && sigismember(&pending, sig) == 1)
-            sigaddset(&ends, sig);
+        if (ends_program(sig) && sigismember(&pending, sig) == 1) sigaddset(&ends, sig);
     ::sigprocmask(SIG_UNBLOCK, &ends, &old); // an ending handler runs here and does not come back
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
@@ -243,7 +245,7 @@ void wait_for_foreground() {
     ::sigprocmask(SIG_SETMASK, nullptr, &wake);
     sigdelset(&wake, SIGCONT);
     for (int sig = 1; sig < signal_count; ++sig)
-        if (sig != SIGTSTP && sigismember(&outside, sig) == 1) sigdelset(&wake, sig);
+        if (ends_program(sig)) sigdelset(&wake, sig);
     in_background = 1;
     while (owned && !in_foreground()) ::sigsuspend(&wake);
     in_background = 0;

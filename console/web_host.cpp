@@ -48,16 +48,14 @@ class web_host final : public host {
 public:
     void present(const frame& f) override {
         idle_polls_ = 0;
-        next_.assign(f.cells.begin(), f.cells.end());
-        frame now = f;
-        now.cells = next_;
-        blinking_ = pixels::blinks(now);
+        blinking_ = pixels::blinks(f);
         const pixels::phase p = blinking_ ? pixels::phase_at(now_us() / 1000) : pixels::phase{};
-        if (cells_.empty()) pixels::paint(now, p, picture_);
-        const pixels::area a = cells_.empty() ? pixels::area{0, 0, pixels::width, pixels::height}
-                                              : pixels::paint_changes(now, p, shown_, phase_, picture_);
-        cells_.swap(next_);
-        shown_ = now;
+        pixels::area a{0, 0, pixels::width, pixels::height};
+        if (cells_.empty()) pixels::paint(f, p, picture_);
+        else a = pixels::paint_changes(f, p, shown_, phase_, picture_);
+        // The frame's cells are the session's: the host keeps its own copy of what it shows.
+        cells_.assign(f.cells.begin(), f.cells.end());
+        shown_ = f;
         shown_.cells = cells_;
         phase_ = p;
         show(a);
@@ -151,7 +149,6 @@ private:
     }
 
     std::vector<cell> cells_; // of the frame shown
-    std::vector<cell> next_;  // the frame coming
     frame shown_;
     std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(pixels::count);
     pixels::phase phase_;

@@ -160,21 +160,25 @@ public:
         return c == chunks_.end() ? -1 : c->at;
     }
 
-    // Waits for the child to end by itself, reading meanwhile; false on timeout.
-    bool wait_exit(std::int64_t timeout_us, rusage* usage = nullptr, int* status = nullptr) {
+    // Waits for the child to end by itself, reading meanwhile, or with
+    // `reading` false leaving its output unread, as a terminal that stalls;
+    // false on timeout.
+    bool wait_exit(std::int64_t timeout_us, rusage* usage = nullptr, int* status = nullptr,
+                   bool reading = true) {
         const std::int64_t end = now_us() + timeout_us;
         for (;;) {
             rusage ru{};
             int st = 0;
             if (!reaped_ && ::wait4(pid, &st, WNOHANG, &ru) == pid) {
                 reaped_ = true;
-                read_once(0); // what it wrote last
+                if (reading) read_once(0); // what it wrote last
                 if (usage != nullptr) *usage = ru;
                 if (status != nullptr) *status = st;
                 return true;
             }
             if (reaped_ || now_us() >= end) return false;
-            read_once(1000);
+            if (reading) read_once(1000);
+            else ::usleep(1000);
         }
     }
     // Ends the child (SIGKILL, to its group too) and returns its rusage.

@@ -175,13 +175,7 @@ public:
     // to stall: its wait status, or -1 when it does not end in time.
     int wait_exit(int timeout_ms = 5000, bool reading = true) {
         int status = 0;
-        if (reading) return pty::wait_exit(std::int64_t{timeout_ms} * 1000, nullptr, &status) ? status : -1;
-        const auto end = clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (clock::now() < end) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-            ::usleep(2000);
-        }
-        return -1;
+        return pty::wait_exit(std::int64_t{timeout_ms} * 1000, nullptr, &status, reading) ? status : -1;
     }
     std::string error_output() {
         std::string s;
