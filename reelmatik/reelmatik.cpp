@@ -114,28 +114,28 @@ namespace {
 
 // The frame is drawn with printf, one cell at a time, so it keeps the
 // light green on blue of the clear.
-void karakter(int x, int y, int kod) {
+void karakter(int x, int y, text kod) {
     gotoxy(x, y);
-    printf("%c"_cp, kod);
+    printf(kod);
 }
 
 // Edges first, then the dividers, then the junctions over them. Column 80
 // and the bottom-right cell stay untouched, so the screen never scrolls.
 void cerceve() {
-    for (int x = 2; x <= 78; ++x) karakter(x, 1, 205);
-    karakter(79, 1, 187);
-    for (int y = 2; y <= 24; ++y) karakter(79, y, 186);
-    karakter(79, 25, 188);
-    for (int x = 78; x >= 2; --x) karakter(x, 25, 205);
-    karakter(1, 25, 200);
-    for (int y = 24; y >= 2; --y) karakter(1, y, 186);
-    karakter(1, 1, 201);
-    karakter(50, 1, 203);
-    for (int y = 2; y <= 24; ++y) karakter(50, y, 186);
-    karakter(50, 25, 202);
-    karakter(50, 14, 204);
-    for (int x = 51; x <= 78; ++x) karakter(x, 14, 205);
-    karakter(79, 14, 185);
+    for (int x = 2; x <= 78; ++x) karakter(x, 1, "═"_cp);
+    karakter(79, 1, "╗"_cp);
+    for (int y = 2; y <= 24; ++y) karakter(79, y, "║"_cp);
+    karakter(79, 25, "╝"_cp);
+    for (int x = 78; x >= 2; --x) karakter(x, 25, "═"_cp);
+    karakter(1, 25, "╚"_cp);
+    for (int y = 24; y >= 2; --y) karakter(1, y, "║"_cp);
+    karakter(1, 1, "╔"_cp);
+    karakter(50, 1, "╦"_cp);
+    for (int y = 2; y <= 24; ++y) karakter(50, y, "║"_cp);
+    karakter(50, 25, "╩"_cp);
+    karakter(50, 14, "╠"_cp);
+    for (int x = 51; x <= 78; ++x) karakter(x, 14, "═"_cp);
+    karakter(79, 14, "╣"_cp);
 }
 
 // One row of the machine, from column 14, in the current colours.
