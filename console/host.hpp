@@ -32,6 +32,17 @@ struct frame {
     // The terminal's picture is not what was shown (a resize, a return from a
     // stop, a question it may have printed): every cell is drawn again.
     bool whole = false;
+
+    static constexpr std::uint8_t mouse_cursor_mask = 0x77;
+    std::size_t index(int x, int y) const { return cell_index(cols, x, y); }
+    cell at(int x, int y) const { return cells[index(x, y)]; }
+    bool mouse_at(int x, int y) const { return mouse_visible && x == mouse_x && y == mouse_y; }
+    // The cell as the user sees it: the model's cell with the mouse cursor over it.
+    cell shown(int x, int y) const {
+        cell c = at(x, y);
+        if (mouse_at(x, y)) c.attr ^= mouse_cursor_mask;
+        return c;
+    }
 };
 
 // Why a read waits; the headless host ends a scripted run on an input wait

@@ -31,9 +31,8 @@ struct look {
 };
 
 look look_of(const frame& f, int x, int y, phase p) {
-    const cell c = f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
-    const bool pointer = f.mouse_visible && x == f.mouse_x && y == f.mouse_y;
-    const unsigned attr = pointer ? c.attr ^ 0x77U : c.attr;
+    const cell c = f.shown(x, y);
+    const unsigned attr = c.attr;
     const auto bg = static_cast<std::uint8_t>((attr >> 4U) & 7U);
     const auto fg = static_cast<std::uint8_t>((attr & 0x80U) != 0 && !p.text ? bg : attr & 15U);
     const bool cursor = f.cursor_visible && p.cursor && x == f.cursor_x && y == f.cursor_y;
@@ -71,9 +70,7 @@ void paint_look(const layout& l, int x, int y, look k, std::uint8_t cursor_colou
 }
 
 // The cursor takes the cell's own foreground, blinking or not.
-std::uint8_t cursor_colour(const frame& f, int x, int y) {
-    return f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))].attr & 15U;
-}
+std::uint8_t cursor_colour(const frame& f, int x, int y) { return f.at(x, y).attr & 15U; }
 
 } // namespace
 
@@ -99,27 +96,28 @@ area paint_changes(const frame& now, phase p, const frame& before, phase was, st
     const int w = 8 * l.scale;
     // A cell that holds what it held can still look different where the
     // pointer or the cursor was or is, or when it blinks and the phase moved.
-    const std::array<int, 4> marked = {
-        now.mouse_visible ? (now.mouse_y - 1) * now.cols + now.mouse_x - 1 : -1,
-        before.mouse_visible ? (before.mouse_y - 1) * now.cols + before.mouse_x - 1 : -1,
-        now.cursor_visible ? (now.cursor_y - 1) * now.cols + now.cursor_x - 1 : -1,
-        before.cursor_visible ? (before.cursor_y - 1) * now.cols + before.cursor_x - 1 : -1};
+    constexpr std::size_t none = ~std::size_t{0};
+    const std::array<std::size_t, 4> marked = {
+        now.mouse_visible ? now.index(now.mouse_x, now.mouse_y) : none,
+        before.mouse_visible ? now.index(before.mouse_x, before.mouse_y) : none,
+        now.cursor_visible ? now.index(now.cursor_x, now.cursor_y) : none,
+        before.cursor_visible ? now.index(before.cursor_x, before.cursor_y) : none};
     const bool text_moved = p.text != was.text;
     area a{width, height, 0, 0};
-    for (int i = 0; i < now.cols * now.rows; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const cell c = now.cells[at];
-        if (c == before.cells[at] && !(text_moved && (c.attr & 0x80) != 0) &&
-            std::find(marked.begin(), marked.end(), i) == marked.end())
-            continue;
-        const int x = i % now.cols + 1, y = i / now.cols + 1;
-        const look k = look_of(now, x, y, p);
-        if (k == look_of(before, x, y, was) && cursor_colour(now, x, y) == cursor_colour(before, x, y))
-            continue;
-        paint_look(l, x, y, k, cursor_colour(now, x, y), out);
-        a = {std::min(a.x0, (x - 1) * w), std::min(a.y0, (y - 1) * l.height), std::max(a.x1, x * w),
-             std::max(a.y1, y * l.height)};
-    }
+    for (int y = 1; y <= now.rows; ++y)
+        for (int x = 1; x <= now.cols; ++x) {
+            const std::size_t at = now.index(x, y);
+            const cell c = now.cells[at];
+            if (c == before.cells[at] && !(text_moved && (c.attr & 0x80) != 0) &&
+                std::find(marked.begin(), marked.end(), at) == marked.end())
+                continue;
+            const look k = look_of(now, x, y, p);
+            if (k == look_of(before, x, y, was) && cursor_colour(now, x, y) == cursor_colour(before, x, y))
+                continue;
+            paint_look(l, x, y, k, cursor_colour(now, x, y), out);
+            a = {std::min(a.x0, (x - 1) * w), std::min(a.y0, (y - 1) * l.height), std::max(a.x1, x * w),
+                 std::max(a.y1, y * l.height)};
+        }
     return a.x0 < a.x1 ? a : area{};
 }
 

@@ -16,7 +16,6 @@ namespace console {
 
 namespace {
 
-constexpr std::uint8_t mouse_cursor_mask = 0x77;
 constexpr std::uint8_t full_block = 0xDB;
 // More bells than this between two frames ring as this many: each one is
 // a sound the user cannot tell from the next.
@@ -43,19 +42,8 @@ std::string cup(int col, int row) {
 }
 
 int cell_width(const frame& f) { return terminal_columns_per_cell(f.cols); }
-std::size_t index(const frame& f, int x, int y) {
-    return static_cast<std::size_t>((y - 1) * f.cols + (x - 1));
-}
 
 bool blank(std::uint8_t ch) { return cp857::glyph(ch) == U' '; }
-
-// The cell as the user should see it: the model's cell, with the mouse
-// cursor drawn over it.
-cell shown(const frame& f, int x, int y) {
-    cell c = f.cells[index(f, x, y)];
-    if (f.mouse_visible && x == f.mouse_x && y == f.mouse_y) c.attr ^= mouse_cursor_mask;
-    return c;
-}
 
 void colour(std::string& out, colour_depth depth, int c, bool background) {
     if (!out.empty()) out += ';';
@@ -129,7 +117,7 @@ int renderer::common_blank(const frame& f) const {
     std::array<int, 256> count{};
     for (int y = 1; y <= f.rows; ++y)
         for (int x = 1; x <= f.cols; ++x)
-            if (const cell c = shown(f, x, y); erasable(c)) {
+            if (const cell c = f.shown(x, y); erasable(c)) {
                 const pen p = seen(c).colours;
                 ++count[static_cast<std::size_t>(p.fg * 16 + p.bg)];
             }
@@ -199,7 +187,7 @@ void renderer::double_width(const frame& f, std::string& out) {
 // comparison: the row under the mouse cursor is never taken so.
 bool renderer::row_as_shown(const frame& f, int y) const {
     if (f.mouse_visible && f.mouse_y == y) return false;
-    const std::size_t at = index(f, 1, y);
+    const std::size_t at = f.index(1, y);
     return std::memcmp(&f.cells[at], &front_[at], static_cast<std::size_t>(f.cols) * sizeof(cell)) == 0;
 }
 
@@ -207,8 +195,8 @@ bool renderer::row_as_shown(const frame& f, int y) const {
 // one erase, a run of one glyph as one repeat.
 void renderer::row(const frame& f, int y, std::string& out) {
     for (int x = 1; x <= f.cols;) {
-        const cell c = shown(f, x, y);
-        cell& old = front_[index(f, x, y)];
+        const cell c = f.shown(x, y);
+        cell& old = front_[f.index(x, y)];
         if (!fresh_ && same_look(old, c)) {
             old = c; // the model's own cell, so that an unchanged row compares equal
             ++x;
@@ -269,7 +257,7 @@ void renderer::clear_in_colour(const frame& f, std::string& out) {
 // writing it: to the end of the line when the line ends with the picture,
 // else as far as its last changed cell. Returns the cells it covered.
 int renderer::erase(const frame& f, int x, int y, std::string& out) {
-    const cell c = shown(f, x, y);
+    const cell c = f.shown(x, y);
     if (!caps_.erase_in_colour || !erasable(c)) return 0;
     const look l = seen(c);
     // `l` does not blink, so the same colours are an erasable blank's.
@@ -278,8 +266,8 @@ int renderer::erase(const frame& f, int x, int y, std::string& out) {
         return blank(m.ch) && m.colours == l.colours;
     };
     int run = 1, changed = 1;
-    for (; x + run <= f.cols && same(shown(f, x + run, y)); ++run)
-        if (fresh_ || !same_look(front_[index(f, x + run, y)], shown(f, x + run, y))) changed = run + 1;
+    for (; x + run <= f.cols && same(f.shown(x + run, y)); ++run)
+        if (fresh_ || !same_look(front_[f.index(x + run, y)], f.shown(x + run, y))) changed = run + 1;
     const int w = step(f);
     const bool to_end = x + run > f.cols && size_.cols == f.cols * cell_width(f);
     const std::string seq = to_end ? std::string("\x1b[K") : csi(changed * w, 'X');
@@ -289,7 +277,7 @@ int renderer::erase(const frame& f, int x, int y, std::string& out) {
     move_to(f, terminal_col(f, x), y, out);
     set_pen(l.colours, out);
     out += seq;
-    for (int k = 0; k < n; ++k) front_[index(f, x + k, y)] = shown(f, x + k, y);
+    for (int k = 0; k < n; ++k) front_[f.index(x + k, y)] = f.shown(x + k, y);
     return n;
 }
 
@@ -297,7 +285,7 @@ int renderer::erase(const frame& f, int x, int y, std::string& out) {
 // equal cells that follows, as far as its last changed one, when the
 // terminal repeats glyphs and that is shorter. Returns the cells repeated.
 int renderer::repeat(const frame& f, int x, int y, std::string& out) {
-    const cell c = shown(f, x, y);
+    const cell c = f.shown(x, y);
     const glyph_bytes& g = glyphs_[seen(c).ch];
     if (!caps_.repeat || cell_width(f) != 1 || g.uncertain) return 0;
     // Some terminals (libvterm among them) take a repeat that ends next to
@@ -305,12 +293,12 @@ int renderer::repeat(const frame& f, int x, int y, std::string& out) {
     // last two columns are written as glyphs.
     const int last = std::min(f.cols, size_.cols - 2);
     int run = 0, changed = 0;
-    for (; x + run + 1 <= last && shown(f, x + run + 1, y) == c; ++run)
-        if (fresh_ || !same_look(front_[index(f, x + run + 1, y)], c)) changed = run + 1;
+    for (; x + run + 1 <= last && f.shown(x + run + 1, y) == c; ++run)
+        if (fresh_ || !same_look(front_[f.index(x + run + 1, y)], c)) changed = run + 1;
     const std::string seq = csi(changed, 'b');
     if (changed == 0 || seq.size() >= static_cast<std::size_t>(changed) * g.size) return 0;
     out += seq;
-    for (int k = 1; k <= changed; ++k) front_[index(f, x + k, y)] = c;
+    for (int k = 1; k <= changed; ++k) front_[f.index(x + k, y)] = c;
     advance(terminal_col(f, x + 1), changed, false);
     return changed;
 }
@@ -419,7 +407,7 @@ bool renderer::rewrite(const frame& f, int from, int to, int row, std::string& s
     const int w = step(f);
     if (fresh_ || (from - 1) % w != 0 || (to - 1) % w != 0) return false;
     for (int x = (from - 1) / w + 1; x <= (to - 1) / w; ++x) {
-        const look l = seen(shown(f, x, row));
+        const look l = seen(f.shown(x, row));
         const glyph_bytes& g = glyphs_[l.ch];
         const bool same_set = !line_drawing_ || blank(l.ch) || g0_ == static_cast<int>(g.line_drawing);
         if (!(l.colours == pen_) || !same_set || g.uncertain) return false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -19,6 +20,11 @@ struct cell {
 // Light grey on black: the colours a PC shows at start-up, and so the
 // colours found under the cursor when a program starts.
 inline constexpr std::uint8_t normal_attribute = 0x07;
+
+// Where cell (x, y), 1-based, lies in a screen's cells, row by row.
+constexpr std::size_t cell_index(int cols, int x, int y) {
+    return static_cast<std::size_t>((y - 1) * cols + (x - 1));
+}
 
 // A size in cells: of a text mode, or of the terminal that shows it.
 struct shape {
@@ -80,9 +86,7 @@ public:
     std::uint64_t bells() const { return bells_; }
 
 private:
-    std::size_t index(int x, int y) const {
-        return static_cast<std::size_t>((y - 1) * shape_.cols + (x - 1));
-    }
+    std::size_t index(int x, int y) const { return cell_index(shape_.cols, x, y); }
     void changed() { ++version_; }
     void write_cell(cell c);
     void advance();
