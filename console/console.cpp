@@ -93,8 +93,12 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
         if (now - last_empty_look_us_ < look_again_) return 0;
         last_empty_look_us_ = now;
     }
-    if (input.pending())
+    // An unfinished sequence is waited for until its time is up, and then
+    // taken as it stands (a lone Esc is the Esc key): a wait on the clock.
+    if (input.pending()) {
         timeout_us = std::min(timeout_us, std::max<std::int64_t>(sequence_end_us() - out.now_us(), 0));
+        why = wait_for::time;
+    }
     const std::size_t n = out.read(unread_, timeout_us, why);
     // The clock only when it matters: a browser's clock is a call out of the module.
     if (asking_ && out.now_us() >= round_end_us_) end_round();
