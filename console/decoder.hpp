@@ -79,7 +79,7 @@ public:
     // and its end is waited for as terminal libraries wait.
     static constexpr long escape_timeout_us = 25'000;
     static constexpr long sequence_timeout_us = 1'000'000;
-    static constexpr std::size_t max_text = 512;      // a longer DCS answer is dropped
+    static constexpr std::size_t max_text = 512; // a longer DCS answer is dropped
 
     // With `pixel_reports` the SGR mouse reports give the pointer in pixels
     // (as xterm's SGR-Pixels mode, 1016, sends them), not in cells.
