@@ -16,6 +16,10 @@ session* current = nullptr;
 // How long kbhit may wait on the terminal before it says no key: the PC
 // program polls without pause, and this keeps that loop off the processor.
 constexpr std::int64_t kbhit_wait_us = 10'000;
+// While the program only polls (nothing shown, nothing read, no delay since
+// its last poll found nothing), each poll waits twice as long as the one
+// before, up to this: five wake-ups a second. Input ends the wait at once.
+constexpr std::int64_t kbhit_idle_wait_us = 200'000;
 // How long an idle mouse poll (nothing changed, no report) waits for one.
 constexpr std::int64_t mouse_idle_wait_us = 500'000;
 // How long getch waits between looks at the screen (resizes, redraws).
@@ -69,6 +73,7 @@ void session::flush() {
     f.bells = model.bells() - shown_.bells;
     f.whole = lost;
     out.present(f);
+    ++activity_;
     shown_ = {model.version(), model.bells(), model.cursor_x(), model.cursor_y(), mouse_on, mx, my};
     // The host's questions follow the first picture, so that it stands
     // while they are answered.
@@ -77,6 +82,7 @@ void session::flush() {
 
 std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     if (unread_at_ < unread_end_) return decode_unread();
+    if (why == wait_for::time && timeout_us > 0) ++activity_; // the program keeps time
     // The mouse driver looks at the terminal at every call, thousands of
     // times in one pass of a polling loop; between two of those looks that
     // found nothing, the terminal is asked again only after a short while.
@@ -87,20 +93,40 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
         if (now - last_empty_look_us_ < look_again_) return 0;
         last_empty_look_us_ = now;
     }
-    if (input.pending()) timeout_us = std::min<std::int64_t>(timeout_us, decoder::escape_timeout_us);
+    // An unfinished sequence is waited for until its time is up, and then
+    // taken as it stands (a lone Esc is the Esc key): a wait on the clock.
+    if (input.pending()) {
+        timeout_us = std::min(timeout_us, std::max<std::int64_t>(sequence_end_us() - out.now_us(), 0));
+        why = wait_for::time;
+    }
     const std::size_t n = out.read(unread_, timeout_us, why);
     // The clock only when it matters: a browser's clock is a call out of the module.
     if (asking_ && out.now_us() >= round_end_us_) end_round();
     if (n > 0) {
+        ++activity_;
         last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2;
         last_byte_us_ = out.now_us();
         unread_at_ = 0;
         unread_end_ = n;
         decode_unread();
-    } else if (input.pending() && out.now_us() - last_byte_us_ >= decoder::escape_timeout_us) {
+    } else if (input.pending() && out.now_us() >= sequence_end_us()) {
         input.timeout([this](const input_event& e) { take(e); });
     }
     return n;
+}
+
+// When an unfinished sequence is given up: its wait counts from the last
+// byte read. A string waits long only for an answer still owed.
+std::int64_t session::sequence_end_us() const { return last_byte_us_ + input.timeout_us(asking_ || owed_); }
+
+// Stretched only over polls in a row with nothing in between: a loop that
+// draws, reads or keeps time between its polls keeps the short wait, so
+// its timing is what it always was.
+void session::poll_keyboard() {
+    const bool idle = activity_ == idle_activity_;
+    kbhit_wait_ = idle ? std::min(kbhit_wait_ * 2, kbhit_idle_wait_us) : kbhit_wait_us;
+    const bool empty = pump(kbhit_wait_, wait_for::input) == 0 && keys.empty();
+    idle_activity_ = empty ? activity_ : ~std::uint64_t{0};
 }
 
 // A burst of keys (auto-repeat, a paste) is decoded only as far as the key
@@ -217,7 +243,7 @@ int kbhit() {
     s.out.note({wait_kind::kbhit, 0});
     if (!s.keys.empty()) return 1;
     s.flush();
-    s.pump(kbhit_wait_us, wait_for::input);
+    s.poll_keyboard();
     return s.keys.empty() ? 0 : 1;
 }
 
@@ -255,8 +281,7 @@ void session::before_position_read() {
     // A click held back for the next pass is a change still to come.
     const bool unchanged = model.version() == idle_version_ && now == idle_mouse_ && !mouse.holding();
     flush();
-    if (pump(0, wait_for::time) == 0 && unchanged && !input.pending())
-        pump(mouse_idle_wait_us, wait_for::input);
+    if (pump(0, wait_for::time) == 0 && unchanged) pump(mouse_idle_wait_us, wait_for::input);
     idle_version_ = model.version();
     idle_mouse_ = {mouse.x(), mouse.y(), mouse.buttons()};
 }

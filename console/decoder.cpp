@@ -113,6 +113,15 @@ void decoder::timeout(event_sink out) {
 
 bool decoder::pending() const { return phase_ != phase::ground; }
 
+long decoder::timeout_us(bool answer_owed) const {
+    switch (phase_) {
+    case phase::escape: return escape_timeout_us;
+    case phase::string:
+    case phase::string_escape: return answer_owed ? sequence_timeout_us : escape_timeout_us;
+    default: return sequence_timeout_us;
+    }
+}
+
 // The PC's codes are the control bytes themselves (Enter 13, Tab 9, Ctrl-A
 // 1, ...) except Backspace, which terminals send as DEL. NUL is no key.
 void decoder::ground(std::uint8_t byte) {

@@ -72,8 +72,14 @@ private:
 class decoder {
 public:
     static constexpr int max_coordinate = 4096;
-    static constexpr long escape_timeout_us = 25'000; // a lone Esc, told from a sequence
-    static constexpr std::size_t max_text = 512;      // a longer DCS answer is dropped
+    // How long the next byte is waited for before the bytes so far are taken
+    // as they stand. A lone Esc may be the Esc key, so it waits only a
+    // moment; once an introducer has come (Esc [, Esc O, a string's, a UTF-8
+    // lead byte), the bytes can only be that sequence, cut by a slow link,
+    // and its end is waited for as terminal libraries wait.
+    static constexpr long escape_timeout_us = 25'000;
+    static constexpr long sequence_timeout_us = 1'000'000;
+    static constexpr std::size_t max_text = 512; // a longer DCS answer is dropped
 
     // With `pixel_reports` the SGR mouse reports give the pointer in pixels
     // (as xterm's SGR-Pixels mode, 1016, sends them), not in cells.
@@ -82,10 +88,15 @@ public:
     // Each event is handed to `out` as soon as its last byte is read.
     void feed(std::uint8_t byte, event_sink out);
     void feed(std::span<const std::uint8_t> bytes, event_sink out);
-    // No byte came for escape_timeout_us: a lone Esc becomes key 27, any
-    // other unfinished sequence is dropped.
+    // No byte came for timeout_us(): a lone Esc becomes key 27, any other
+    // unfinished sequence is dropped, and what follows is read afresh.
     void timeout(event_sink out);
     bool pending() const; // a sequence is unfinished and waits for more bytes
+    // How long the unfinished sequence waits for its next byte. A string
+    // (OSC, DCS, ...) is only ever an answer: with no answer owed, Esc and
+    // the letter that opens one are a key and a letter typed, which must
+    // not swallow the keys after them for long.
+    long timeout_us(bool answer_owed) const;
 
 private:
     // What the bytes so far have started.

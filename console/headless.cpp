@@ -65,6 +65,13 @@ void headless_host::present(const frame& f) {
 }
 
 std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
+    const std::int64_t at = now_us_;
+    const std::size_t n = take(buf, timeout_us, why);
+    if (opts_.log_reads && timeout_us > 0) reads_.push_back({at, timeout_us, why, now_us_, n});
+    return n;
+}
+
+std::size_t headless_host::take(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
     if (ready_.empty()) {
         if (script_.empty() && why == wait_for::input) throw script_end{};
         const std::int64_t until = now_us_ + std::max<std::int64_t>(timeout_us, 0);

@@ -44,6 +44,16 @@ public:
         // An input sign, as the page keeps: quiet polls then skip the host,
         // so input after a call of service 5 comes only at a poll that looks.
         bool input_sign = false;
+        bool log_reads = false; // keep a record of every read that may wait
+    };
+    // One read of the terminal that was let wait: when it began, how long
+    // it might wait, why, and when it ended with how many bytes.
+    struct read_record {
+        std::int64_t at_us;
+        std::int64_t timeout_us;
+        wait_for why;
+        std::int64_t end_us;
+        std::size_t bytes;
     };
     headless_host();
     explicit headless_host(const options& o);
@@ -70,6 +80,7 @@ public:
     std::vector<int> delays() const;                                 // the values of the delays, in order
     std::uint64_t mouse_calls(int service) const;
     std::uint64_t kbhit_calls() const { return kbhits_; }
+    const std::vector<read_record>& reads() const { return reads_; } // with log_reads
     std::uint64_t frames_shown() const { return frames_; }
     std::uint64_t bytes_rendered() const { return bytes_; }
     const std::string& last_render() const { return last_render_; }
@@ -119,6 +130,7 @@ private:
         std::string then{};
     };
     void schedule(timed t);
+    std::size_t take(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why);
 
     options opts_;
     renderer render_;
@@ -129,6 +141,7 @@ private:
     std::vector<after_call> after_;
     std::string ready_; // bytes that have arrived and wait to be read
     std::vector<wait_record> waits_;
+    std::vector<read_record> reads_;
     std::uint64_t calls_[6]{};
     std::uint64_t kbhits_ = 0;
     std::uint64_t frames_ = 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Feeds arbitrary bytes to the input decoder and aborts on any event that is
 // not a PC key, a mouse report on the screen or a bounded reply. A lone 0xFF
-// stands for a pause (no byte for escape_timeout_us); 0xFF 0xFF is the byte.
+// stands for a pause (no byte for the decoder's timeout_us); 0xFF 0xFF is the byte.
 #include <algorithm>
 #include <array>
 #include <cstddef>

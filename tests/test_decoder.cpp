@@ -485,6 +485,33 @@ TEST(Decoder, LoneEscWaitsForThePause) {
     EXPECT_EQ(out, (events{key(27), key(27)}));
 }
 
+// How long each unfinished start waits for its next byte: a lone Esc only a
+// moment, anything an introducer began a second; a string a second only
+// while an answer is owed, for with none owed its Esc and letter were typed.
+TEST(Decoder, ALoneEscWaitsAMomentWhatAnIntroducerBeganASecond) {
+    struct row {
+        std::string_view bytes;
+        long owed, not_owed;
+    };
+    constexpr long esc = decoder::escape_timeout_us, seq = decoder::sequence_timeout_us;
+    const row rows[] = {
+        {"\033", esc, esc},       {"\033[", seq, seq},        {"\033O", seq, seq},
+        {"\033[<0;3", seq, seq},  {"\033[1;5", seq, seq},     {"\033[[", seq, seq},
+        {"\033[M ", seq, seq},    {"\xC3", seq, seq},         {"\xE2\x82", seq, seq},
+        {"\033P>|XTe", seq, esc}, {"\033]11;rgb:", seq, esc}, {"\033P1$r\033", seq, esc},
+    };
+    static_assert(esc == 25'000 && seq == 1'000'000);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(r.bytes)));
+        decoder d;
+        events out;
+        feed(d, r.bytes, out);
+        ASSERT_TRUE(d.pending());
+        EXPECT_EQ(d.timeout_us(true), r.owed);
+        EXPECT_EQ(d.timeout_us(false), r.not_owed);
+    }
+}
+
 // A pause inside a sequence drops what came so far; what follows is read
 // as fresh input.
 TEST(Decoder, PauseDropsAnUnfinishedSequence) {

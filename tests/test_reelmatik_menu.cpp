@@ -123,4 +123,25 @@ TEST(ReelmatikMenu, NoHighlightUntilTheFirstKeyThenOnePerKey) {
     EXPECT_EQ(shown, (std::vector<int>{-1, 0, 1, 0, 0}));
 }
 
+// While no key comes, the menu's loop polls on, each poll waiting longer
+// than the one before, up to 200 ms: five wake-ups a second. Enter, typed
+// in the middle of a long wait, is taken as it comes.
+TEST(ReelmatikMenu, WaitingForAKeyWakesFiveTimesASecond) {
+    selection = 1;
+    console::headless_host::options o;
+    o.log_reads = true;
+    console::headless_host h(o);
+    h.input_at(5'050, enter);
+    ASSERT_TRUE(console::run(h, menu_wait));
+    EXPECT_EQ(h.now_ms(), 5'050);
+    std::vector<std::int64_t> waits;
+    for (const auto& r : h.reads()) waits.push_back(r.timeout_us / 1000);
+    // 10 + 20 + 40 + 80 + 160 ms, then 200 ms waits until 5,110 ms, the last
+    // ended by Enter at 5,050.
+    std::vector<std::int64_t> expected = {10, 20, 40, 80, 160};
+    expected.resize(expected.size() + 24, 200);
+    EXPECT_EQ(waits, expected);
+    EXPECT_EQ(h.reads().back().end_us, 5'050'000);
+}
+
 } // namespace
