@@ -105,9 +105,9 @@ private:
     std::uint16_t buttons_ = 0;
     std::array<std::uint16_t, 3> presses_{};
     std::array<std::array<std::uint16_t, 2>, 3> last_press_{};
-    std::uint16_t unshown_ = 0; // pressed since the last position read
-    std::uint16_t showing_ = 0; // pressed before it, shown by it: held until the next
-    bool moved_unshown_ = false; // moved by a report since the last position read: that report lasts until the next
+    std::uint16_t unshown_ = 0;  // pressed since the last position read
+    std::uint16_t showing_ = 0;  // pressed before it, shown by it: held until the next
+    bool moved_unshown_ = false; // moved since the last position read: the report lasts to the next
     ring<held_report, held_reports> held_;
 };
 
