@@ -279,7 +279,7 @@ TEST(CizimPaint, ALongBurstLagsNoMoreThanTheBoundAndEndsWhereTheMouseDid) {
     sc.host.input_after_call(3, 1, burst);
     const outcome o = sc.run();
     const cells painted = changed(fresh(), o.screen);
-    constexpr std::size_t bound = console::mouse_driver::held_reports;
+    constexpr std::size_t bound = 64; // reports the driver holds back at most
     EXPECT_TRUE(painted.contains(path.front()));
     for (std::size_t i = path.size() - (bound - 1); i < path.size(); ++i)
         EXPECT_TRUE(painted.contains(path[i])) << path[i].first << "," << path[i].second;
