@@ -219,6 +219,7 @@ TEST(CizimPaint, TheButtonLetGoBeforeTheScanReachesTheMouseCellPaintsNothing) {
 // first cell, the moves with the button held, the release on the last.
 std::vector<std::string> stroke_reports(const std::vector<std::pair<int, int>>& path) {
     std::vector<std::string> out;
+    out.reserve(path.size() + 1);
     for (const auto& [col, row] : path)
         out.push_back(out.empty() ? console::term::sgr_press(left, col, row)
                                   : console::term::sgr_move(col, row, left));
@@ -229,6 +230,7 @@ std::vector<std::string> stroke_reports(const std::vector<std::pair<int, int>>& 
 // Thirty cells over three rows of the canvas.
 std::vector<std::pair<int, int>> thirty_cells() {
     std::vector<std::pair<int, int>> path;
+    path.reserve(30);
     for (int i = 0; i < 30; ++i) path.emplace_back(20 + i, 30 + i / 10);
     return path;
 }
@@ -272,6 +274,7 @@ TEST(CizimPaint, AStrokeInFewReadsPaintsEveryCellItWentThrough) {
 // the burst number no more than the bound and a few.
 TEST(CizimPaint, ALongBurstLagsNoMoreThanTheBoundAndEndsWhereTheMouseDid) {
     std::vector<std::pair<int, int>> path;
+    path.reserve(400);
     for (int i = 0; i < 400; ++i) path.emplace_back(13 + i % 67, 9 + i / 67);
     std::string burst;
     for (const std::string& r : stroke_reports(path)) burst += r;
