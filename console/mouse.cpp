@@ -33,6 +33,7 @@ registers mouse_driver::reset(bool present, int cols, int rows) {
     last_press_ = {};
     unshown_ = 0;
     showing_ = 0;
+    moved_unshown_ = false;
     held_.clear();
     if (!present) return {};
     return {.ax = installed, .bx = button_count};
@@ -45,10 +46,12 @@ registers mouse_driver::call(registers in) {
     case 1: show(); return in;
     case 2: hide(); return in;
     case 3:
-        // What is pressed now lasts until the next position read.
+        // What is pressed now lasts until the next position read; the
+        // position is shown.
         end_pass();
         showing_ = unshown_;
         unshown_ = 0;
+        moved_unshown_ = false;
         return {.ax = in.ax, .bx = buttons_, .cx = position(x_), .dx = position(y_)};
     case 4: move_to(in.cx, in.dx); return in;
     case 5: return press_information(in.bx);
@@ -69,32 +72,43 @@ void mouse_driver::report_position(int x, int y, std::uint16_t buttons) {
     if (!present_) return;
     const held_report r{std::clamp(x, 0, max_x()), std::clamp(y, 0, max_y()),
                         static_cast<std::uint16_t>(buttons & button_mask)};
-    if (!held_.empty() || releases_unseen(r.buttons)) hold(r);
+    if (!held_.empty() || must_wait(r)) hold(r);
     else take(r);
 }
 
-// Moves behind a held report change only its position: only a change of the
-// buttons takes a place. Full, the oldest goes in now.
+// A report that repeats the one before it changes nothing and takes no place.
 void mouse_driver::hold(const held_report& r) {
-    if (!held_.empty() && held_.back().buttons == r.buttons) {
-        held_.back() = r;
-        return;
-    }
-    if (held_.full()) take_oldest();
+    if (!held_.empty() && held_.back() == r) return;
+    if (held_.full()) make_room();
     held_.push(r);
 }
 
-// The presses the last position read showed have had their pass, so the
-// held reports go in up to the release of a press not shown yet (a second
-// click held with the first).
+// The oldest held move (a report that keeps the buttons of the one before
+// it) goes: the pointer passes straight from the report before it to the one
+// after, and every press and release keeps its place. Held reports that are
+// all presses and releases let the oldest go in now.
+void mouse_driver::make_room() {
+    std::uint16_t before = buttons_;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        if (held_.at(i).buttons == before) return held_.erase(i);
+        before = held_.at(i).buttons;
+    }
+    take_oldest();
+}
+
+// The presses and the position the last position read showed have had their
+// pass, so the held reports go in up to the first that moves the pointer
+// (the next pass's position) and what follows it, or up to the release of a
+// press not shown yet (a second click held with the first).
 void mouse_driver::end_pass() {
     showing_ = 0;
-    while (!held_.empty() && !releases_unseen(held_.front().buttons)) take_oldest();
+    while (!held_.empty() && !must_wait(held_.front())) take_oldest();
 }
 
 void mouse_driver::take_oldest() { take(held_.pop()); }
 
 void mouse_driver::take(const held_report& r) {
+    if (r.x != x_ || r.y != y_) moved_unshown_ = true;
     x_ = r.x;
     y_ = r.y;
     const std::uint16_t buttons = r.buttons;

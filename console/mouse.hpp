@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "ring.hpp"
@@ -41,6 +42,19 @@ public:
     // position read (service 3) has shown the press and the next one comes:
     // every press lasts one whole pass of the program's loop, as a hand's
     // click lasts thousands on the PC.
+    //
+    // Each position the terminal reports lasts a pass likewise: while no
+    // position read has shown where the last report moved the pointer, a
+    // report that moves it again or lets a button go waits, with the reports
+    // after it, for the next pass (a release on the last cell of a stroke
+    // too, so that the pass there sees the button held; a press there joins
+    // the position, as two buttons pressed together). So a stroke
+    // the terminal sends in one read (or a backed-up terminal sends late) is
+    // seen by the program cell by cell, as the PC's driver would have
+    // followed the hand. At most `held_reports` wait; beyond that the oldest
+    // move among them is merged into the report after it, so the pointer
+    // never runs more than that many passes behind the hand.
+    static constexpr std::size_t held_reports = 64;
     // A position read (service 3) is coming: the pass of the program's loop
     // since the last one is over. Called before the terminal is read for it,
     // so that a release read then goes in at once.
@@ -65,14 +79,22 @@ private:
     struct held_report {
         int x, y; // in driver units, on the screen
         std::uint16_t buttons;
+        friend bool operator==(const held_report&, const held_report&) = default;
     };
     void report_position(int x, int y, std::uint16_t buttons);
     bool releases_unseen(std::uint16_t buttons) const {
         return (buttons_ & ~buttons & (unshown_ | showing_)) != 0;
     }
+    bool moves_or_releases(const held_report& r) const {
+        return r.x != x_ || r.y != y_ || (buttons_ & ~r.buttons) != 0;
+    }
+    bool must_wait(const held_report& r) const {
+        return releases_unseen(r.buttons) || (moved_unshown_ && moves_or_releases(r));
+    }
     void take(const held_report& r);
     void take_oldest();
     void hold(const held_report& r);
+    void make_room();
 
     bool present_ = false;
     int cols_ = 80;
@@ -83,9 +105,10 @@ private:
     std::uint16_t buttons_ = 0;
     std::array<std::uint16_t, 3> presses_{};
     std::array<std::array<std::uint16_t, 2>, 3> last_press_{};
-    std::uint16_t unshown_ = 0; // pressed since the last position read
-    std::uint16_t showing_ = 0; // pressed before it, shown by it: held until the next
-    ring<held_report, 16> held_;
+    std::uint16_t unshown_ = 0;  // pressed since the last position read
+    std::uint16_t showing_ = 0;  // pressed before it, shown by it: held until the next
+    bool moved_unshown_ = false; // moved since the last position read: the report lasts to the next
+    ring<held_report, held_reports> held_;
 };
 
 } // namespace console

@@ -36,6 +36,16 @@ public:
         assert(count_ > 0);
         return items_[(head_ + count_ - 1) % N];
     }
+    const T& at(std::size_t i) const { // the i-th from the front
+        assert(i < count_);
+        return items_[(head_ + i) % N];
+    }
+    // Takes out the i-th from the front; those behind it close up.
+    void erase(std::size_t i) {
+        assert(i < count_);
+        for (; i + 1 < count_; ++i) items_[(head_ + i) % N] = items_[(head_ + i + 1) % N];
+        --count_;
+    }
     void clear() { head_ = count_ = 0; }
 
 private:

@@ -4,7 +4,10 @@
 // polled cell by cell during the canvas scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -210,6 +213,81 @@ TEST(CizimPaint, TheButtonLetGoBeforeTheScanReachesTheMouseCellPaintsNothing) {
         const cells painted = released_at == poll_at_mouse_cell ? cells{} : cells{{41, 21}};
         EXPECT_EQ(changed(fresh(), sc.run().screen), painted) << released_at;
     }
+}
+
+// A stroke's reports in the order the terminal sends them: the press on the
+// first cell, the moves with the button held, the release on the last.
+std::vector<std::string> stroke_reports(const std::vector<std::pair<int, int>>& path) {
+    std::vector<std::string> out;
+    out.reserve(path.size() + 1);
+    for (const auto& [col, row] : path)
+        out.push_back(out.empty() ? console::term::sgr_press(left, col, row)
+                                  : console::term::sgr_move(col, row, left));
+    out.push_back(console::term::sgr_release(left, path.back().first, path.back().second));
+    return out;
+}
+
+// Thirty cells over three rows of the canvas.
+std::vector<std::pair<int, int>> thirty_cells() {
+    std::vector<std::pair<int, int>> path;
+    path.reserve(30);
+    for (int i = 0; i < 30; ++i) path.emplace_back(20 + i, 30 + i / 10);
+    return path;
+}
+
+// A stroke that reaches the program in one read (a terminal that writes a
+// drag in one piece, or one whose output backed up while the hand moved on),
+// and one in reads of 2 to 4 reports at 6 ms a cell, as kitty and VTE send a
+// drag at a drawing hand's speed: every cell the mouse went through is
+// painted, in the brush's colour.
+TEST(CizimPaint, AStrokeInFewReadsPaintsEveryCellItWentThrough) {
+    struct reads_case {
+        const char* name;
+        std::vector<std::size_t> sizes; // reports in each read, repeated
+    };
+    const reads_case cases[] = {{"one read", {31}}, {"2 to 4 a read", {2, 3, 4, 3}}, {"4 a read", {4}}};
+    const std::vector<std::pair<int, int>> path = thirty_cells();
+    const std::vector<std::string> reports = stroke_reports(path);
+    for (const reads_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script sc;
+        sc.click(swatch(12).first, swatch(12).second);
+        std::size_t sent = 0;
+        for (std::size_t k = 0; sent < reports.size(); ++k) {
+            const std::size_t n = std::min(c.sizes[k % c.sizes.size()], reports.size() - sent);
+            std::string bytes;
+            for (std::size_t i = sent; i < sent + n; ++i) bytes += reports[i];
+            sent += n;
+            sc.host.input_at(1000 + 6 * static_cast<std::int64_t>(sent), bytes);
+        }
+        const outcome o = sc.run();
+        const cells painted = changed(fresh(), o.screen);
+        EXPECT_EQ(painted.size(), 30U);
+        EXPECT_EQ(painted, cells(path.begin(), path.end()));
+        expect_painted(o.screen, painted, 12);
+    }
+}
+
+// However long a burst in one read, the brush runs at most the driver's
+// bound of passes behind it, and the stroke ends where the mouse ended: the
+// first cell and the burst's last cells are painted, and the passes after
+// the burst number no more than the bound and a few.
+TEST(CizimPaint, ALongBurstLagsNoMoreThanTheBoundAndEndsWhereTheMouseDid) {
+    std::vector<std::pair<int, int>> path;
+    path.reserve(400);
+    for (int i = 0; i < 400; ++i) path.emplace_back(13 + i % 67, 9 + i / 67);
+    std::string burst;
+    for (const std::string& r : stroke_reports(path)) burst += r;
+    script sc;
+    sc.host.input_after_call(3, 1, burst);
+    const outcome o = sc.run();
+    const cells painted = changed(fresh(), o.screen);
+    constexpr std::size_t bound = 64; // reports the driver holds back at most
+    EXPECT_TRUE(painted.contains(path.front()));
+    for (std::size_t i = path.size() - (bound - 1); i < path.size(); ++i)
+        EXPECT_TRUE(painted.contains(path[i])) << path[i].first << "," << path[i].second;
+    EXPECT_LE(painted.size(), bound + 2);
+    EXPECT_LE(sc.host.mouse_calls(3), bound + 4);
 }
 
 TEST(CizimPaint, OutsideTheCanvasNothingIsPaintedThoughEveryCellIsPolled) {

@@ -185,6 +185,22 @@ TEST_F(Drawing, AStrokePaintsTheCellsTheMouseHeldTheButtonOn) {
         EXPECT_TRUE(shows(p, x, y, U'█', 15, 0, d)) << x << "," << y;
 }
 
+// A drag that the terminal writes in one piece (the press, 29 moves with
+// the button held and the release): every cell of it is painted.
+TEST_F(Drawing, ADragWrittenInOnePiecePaintsEveryCellOfIt) {
+    std::string drag = "\x1b[<0;20;25M";
+    for (int x = 21; x <= 49; ++x) drag += "\x1b[<32;" + std::to_string(x) + ";25M";
+    drag += "\x1b[<0;49;25m";
+    p.type_raw(drag);
+    ASSERT_TRUE(p.wait_until([&] { return shows(p, 49, 25, U'█', 7, 7, d); })) << "the last cell";
+    park();
+    int painted = 0;
+    for (int x = 20; x <= 49; ++x) painted += shows(p, x, 25, U'█', 0, 0, d) ? 1 : 0;
+    EXPECT_EQ(painted, 30);
+    EXPECT_TRUE(shows(p, 19, 25, U'█', 15, 0, d));
+    EXPECT_TRUE(shows(p, 50, 25, U'█', 15, 0, d));
+}
+
 // A colour from the palette, then the big brush: a 7-by-5 block in that
 // colour with the mouse cell in its middle column and fourth row.
 TEST_F(Drawing, PaletteColourAndTheBigBrush) {

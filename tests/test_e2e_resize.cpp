@@ -7,7 +7,9 @@
 // opening, a spin and the credits, are in the game's end-to-end test.)
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "e2e_checks.hpp"
 #include "e2e_program.hpp"
@@ -121,6 +123,40 @@ TEST_F(Resized, MidStrokeTheStrokeGoesOnWhereTheMouseIs) {
         const pc_look l = at(a, x, y);
         EXPECT_TRUE(l.ch == U'█' && l.fg == 0) << x << "," << y;
     }
+    EXPECT_TRUE(blank_beyond(a));
+}
+
+// Four resizes during a held drag of thirty cells, a move every 6 ms, while
+// the terminal reads nothing of the resized run (as one busy redrawing):
+// its output backs up behind the whole redraws, and the moves that come
+// meanwhile reach the program together. Every cell of the drag is painted
+// all the same, as in the run left alone.
+TEST_F(Resized, ResizesDuringADragLeaveEveryCellOfItPainted) {
+    both([](program& p) {
+        p.mouse_move(20, 25);
+        p.mouse_button(left_button, true);
+    });
+    ASSERT_TRUE(both_until([](const program& p) { return painted_under_mouse(p, 20, 25); }));
+    const auto resize_unread = [&](int cols, int rows) {
+        a.screen.resize(cols, rows);
+        a.pty->resize(cols, rows);
+    };
+    for (int x = 21; x <= 49; ++x) {
+        both([x](program& p) { p.mouse_move(x, 25); });
+        if (x % 6 == 0 && x <= 42) resize_unread(x % 12 == 0 ? 90 : 80, x % 12 == 0 ? 55 : 50);
+        std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    }
+    ASSERT_TRUE(both_until([](const program& p) { return painted_under_mouse(p, 49, 25); }));
+    ASSERT_TRUE(release_off_the_canvas());
+    for (const program* p : {&a, &b}) {
+        int painted = 0;
+        for (int x = 20; x <= 49; ++x) {
+            const pc_look l = at(*p, x, 25);
+            painted += l.ch == U'█' && l.fg == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(painted, 30) << (p == &a ? "resized" : "left alone");
+    }
+    EXPECT_EQ(cells_unlike(a, b), 0);
     EXPECT_TRUE(blank_beyond(a));
 }
 

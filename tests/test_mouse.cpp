@@ -256,7 +256,8 @@ TEST(MouseButtons, APressLastsAWholePassWhateverComesAfterIt) {
 
 // A press and its release in one read from the terminal: the press lasts
 // from the first position read to the next, and what came after the release
-// waits behind it; two clicks in one read show one after the other.
+// waits behind it, one position a pass; two clicks in one read show one
+// after the other.
 TEST(MouseButtons, APressAndItsReleaseInOneReadLastAWholePass) {
     mouse_driver m = driver_80x50();
     m.report(13, 9, left);
@@ -267,10 +268,12 @@ TEST(MouseButtons, APressAndItsReleaseInOneReadLastAWholePass) {
     EXPECT_EQ(first.bx, left);
     EXPECT_EQ(first.cx, 96);
     EXPECT_EQ(service(m, 5, 0).ax, left) << "down through the pass";
-    const registers next = service(m, 3);
-    EXPECT_EQ(next.bx, 0);
-    EXPECT_EQ(next.cx, 232);
-    EXPECT_EQ(next.dx, 152);
+    for (int col = 14; col <= 30; ++col) {
+        const registers next = service(m, 3);
+        EXPECT_EQ(next.bx, 0) << col;
+        EXPECT_EQ(next.cx, 8 * (col - 1)) << col;
+        EXPECT_EQ(next.dx, 152) << col;
+    }
     EXPECT_FALSE(m.holding());
 
     for (int i = 0; i < 2; ++i) {
@@ -281,6 +284,81 @@ TEST(MouseButtons, APressAndItsReleaseInOneReadLastAWholePass) {
     EXPECT_EQ(service(m, 3).bx, left) << "the second click";
     EXPECT_EQ(service(m, 3).bx, 0);
     EXPECT_EQ(service(m, 5, 0).bx, 2);
+}
+
+// A stroke the terminal sends in one read: every position it went through
+// is shown by a position read of its own, with the button held, the last
+// one too; the release then lets go where the stroke ended.
+TEST(MouseStroke, EveryPositionOfOneReadLastsAPass) {
+    mouse_driver m = driver_80x50();
+    m.report(10, 30, left);
+    for (int col = 11; col <= 40; ++col) m.report(col, 30 + col % 3, left);
+    m.report(40, 31, 0);
+    for (int col = 10; col <= 40; ++col) {
+        const registers r = service(m, 3);
+        EXPECT_EQ(r.bx, left) << col;
+        EXPECT_EQ(r.cx, 8 * (col - 1)) << col;
+        EXPECT_EQ(r.dx, col == 10 ? 232 : 8 * (29 + col % 3)) << col;
+        EXPECT_EQ(service(m, 5, 0).ax, left) << "held through the pass at " << col;
+    }
+    const registers up = service(m, 3);
+    EXPECT_EQ(up.bx, 0);
+    EXPECT_EQ(up.cx, 312);
+    EXPECT_FALSE(m.holding());
+    EXPECT_EQ(service(m, 5, 0).cx, 72) << "the one press, where it was";
+}
+
+// Moves to the same place add nothing, and a press where the pointer has
+// just moved joins that position (two buttons pressed together).
+TEST(MouseStroke, RepeatsTakeNoPassAndAPressJoinsTheMove) {
+    mouse_driver m = driver_80x50();
+    m.report(20, 20, 0);
+    m.report(20, 20, 0);
+    m.report(20, 20, left);
+    m.report(20, 20, left | right);
+    m.report(21, 20, left | right);
+    m.report(21, 20, left | right);
+    const registers first = service(m, 3);
+    EXPECT_EQ(first.bx, left | right);
+    EXPECT_EQ(first.cx, 152);
+    EXPECT_EQ(service(m, 3).cx, 160);
+    EXPECT_FALSE(m.holding());
+}
+
+// However long a burst, the positions run at most `held_reports` passes
+// behind: the oldest moves give way, the presses and releases among them
+// keep their places and counts, and the burst's last position is the one
+// the pointer ends on.
+TEST(MouseStroke, ALongBurstRunsAtMostTheBoundBehind) {
+    constexpr int burst = 500;
+    const auto col_of = [](int i) { return 1 + i % 80; };
+    const auto row_of = [](int i) { return 5 + i / 80; };
+    mouse_driver m = driver_80x50();
+    m.report(1, 5, left);
+    for (int i = 1; i < burst; ++i) m.report(col_of(i), row_of(i), i >= 200 && i < 300 ? 0 : left);
+    m.report(col_of(burst - 1), row_of(burst - 1), 0);
+
+    std::uint16_t was = left;
+    int reads = 0, presses = 0, releases = 0;
+    registers r{};
+    do {
+        r = service(m, 3);
+        ++reads;
+        presses += (r.bx & ~was & left) != 0 ? 1 : 0;
+        releases += (was & ~r.bx & left) != 0 ? 1 : 0;
+        was = r.bx;
+    } while (m.holding() && reads < burst);
+    EXPECT_LE(reads, static_cast<int>(mouse_driver::held_reports) + 2);
+    EXPECT_GE(reads, static_cast<int>(mouse_driver::held_reports)) << "the last ones each had a pass";
+    EXPECT_EQ(r.cx, 8 * (col_of(burst - 1) - 1));
+    EXPECT_EQ(r.dx, 8 * (row_of(burst - 1) - 1));
+    EXPECT_EQ(r.bx, 0);
+    EXPECT_EQ(presses, 1) << "pressed again after the moves without it";
+    EXPECT_EQ(releases, 2);
+    const registers info = service(m, 5, 0);
+    EXPECT_EQ(info.bx, 2);
+    EXPECT_EQ(info.cx, 8 * (col_of(300) - 1)) << "the second press where it was made";
+    EXPECT_EQ(info.dx, 8 * (row_of(300) - 1));
 }
 
 TEST(MouseButtons, AnUnknownButtonNumberCountsNothing) {

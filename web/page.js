@@ -133,9 +133,15 @@
     held = true;
     report(0, pixel(e), 'M');
   });
+  // The browser gathers the positions between two frames into one event:
+  // each is its own report, so that a quick stroke paints every cell it crossed.
   canvas.addEventListener('pointermove', function (e) {
-    const at = pixel(e);
-    if (at !== last && !ended) report(held ? 32 : 35, at, 'M');
+    if (ended) return;
+    const moves = typeof e.getCoalescedEvents === 'function' ? e.getCoalescedEvents() : [];
+    for (const m of moves.length > 0 ? moves : [e]) {
+      const at = pixel(m);
+      if (at !== last) report(held ? 32 : 35, at, 'M');
+    }
   });
   function release(e) {
     if (!held) return;

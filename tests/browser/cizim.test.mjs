@@ -82,6 +82,29 @@ for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
       const after = await canvasAgainstModel(page);
       assert.deepEqual(after.wrong, []);
 
+      // The positions the browser gathers into one event between two frames
+      // (a quick drag) each reach the driver: thirty cells dragged through in
+      // one pointermove are all painted.
+      if (!finger) {
+        const drag = [];
+        for (let i = 0; i < 30; i++) drag.push([20 + i, 25]);
+        const points = [];
+        for (const [x, y] of drag) points.push(await centre(page, x, y));
+        await page.mouse.move(...points[0]);
+        await page.mouse.down();
+        assert.equal(await page.evaluate((points) => {
+          const init = (p) => ({ clientX: p[0], clientY: p[1], pointerId: 1, pointerType: 'mouse', isPrimary: true, buttons: 1, bubbles: true });
+          const coalescedEvents = points.map((p) => new PointerEvent('pointermove', init(p)));
+          const e = new PointerEvent('pointermove', Object.assign(init(points[points.length - 1]), { coalescedEvents }));
+          document.getElementById('screen').dispatchEvent(e);
+          return e.getCoalescedEvents().length;
+        }, points.slice(1)), 29, 'the browser keeps the gathered positions');
+        await page.mouse.move(...points[points.length - 1]);
+        await page.mouse.up();
+        s = await until(page, (s) => drag.every(([x, y]) => black(s, x, y)), 'every cell of the gathered drag');
+        assert.ok(white(s, 19, 25) && white(s, 50, 25));
+      }
+
       // The menu builds in its box, with its pauses: first its corner, later the last item.
       const built = Date.now();
       s = await holdUntil(page, 3, 1, (s) => text(s, 1, 2, 1) === '╔', 'the menu box');
