@@ -38,7 +38,8 @@ void key_queue::push(const input_event& key) {
 // --- session ------------------------------------------------------------------
 
 session::session(host& h, std::int64_t look_again)
-    : input(h.pointer_in_pixels()), out(h), look_again_(look_again), input_sign_(h.input_sign()) {
+    : input(h.pointer_in_pixels()), out(h), look_again_(look_again), input_sign_(h.input_sign()),
+      questions_(h) {
     assert(current == nullptr);
     current = this;
 }
@@ -51,6 +52,10 @@ session& active() {
 }
 
 void session::flush() {
+    if (show()) questions_.after_picture();
+}
+
+bool session::show() {
     const bool lost = out.picture_lost();
     const bool mouse_on = mouse.cursor_visible();
     const int mx = mouse_on ? mouse.cell_x() : 0;
@@ -59,7 +64,7 @@ void session::flush() {
                               (model.cursor_x() != shown_.cursor_x || model.cursor_y() != shown_.cursor_y);
     if (!lost && shown_.version == model.version() && !cursor_moved && mouse_on == shown_.mouse_on &&
         mx == shown_.mouse_x && my == shown_.mouse_y)
-        return;
+        return false;
     frame f;
     f.cols = model.cols();
     f.rows = model.rows();
@@ -75,9 +80,7 @@ void session::flush() {
     out.present(f);
     ++activity_;
     shown_ = {model.version(), model.bells(), model.cursor_x(), model.cursor_y(), mouse_on, mx, my};
-    // The host's questions follow the first picture, so that it stands
-    // while they are answered.
-    if (!asked_ && !mouse_question_next_) ask(out.terminal_questions(), false);
+    return true;
 }
 
 std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
@@ -100,8 +103,7 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
         why = wait_for::time;
     }
     const std::size_t n = out.read(unread_, timeout_us, why);
-    // The clock only when it matters: a browser's clock is a call out of the module.
-    if (asking_ && out.now_us() >= round_end_us_) end_round();
+    questions_.check_time();
     if (n > 0) {
         ++activity_;
         last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2;
@@ -117,7 +119,9 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
 
 // When an unfinished sequence is given up: its wait counts from the last
 // byte read. A string waits long only for an answer still owed.
-std::int64_t session::sequence_end_us() const { return last_byte_us_ + input.timeout_us(asking_ || owed_); }
+std::int64_t session::sequence_end_us() const {
+    return last_byte_us_ + input.timeout_us(questions_.answer_owed());
+}
 
 // Stretched only over polls in a row with nothing in between: a loop that
 // draws, reads or keeps time between its polls keeps the short wait, so
@@ -158,59 +162,25 @@ void session::take(const input_event& e) {
         if (e.in_pixels) mouse.report_pixel(e.col - 1, e.row - 1, e.buttons);
         else mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
         break;
-    case input_event::kind::reply:
-        answers_.take(e);
-        // The device attributes end what the terminal owes even after the
-        // round: a late answer must not be waited for on the way out.
-        if (asking_ || (owed_ && e.reply == reply_kind::primary_attributes)) out.answered(e);
-        if (e.reply == reply_kind::primary_attributes) owed_ = false;
-        if (asking_ && answers_.attributes) end_round();
-        break;
+    case input_event::kind::reply: questions_.take(e); break;
     }
 }
 
+// The mouse question goes out after what was drawn before it, and its
+// answers come back with the keys: what the user types meanwhile queues up
+// as in any wait.
 bool session::find_mouse() {
-    mouse_question_next_ = !mouse_found_;
-    flush();
-    mouse_question_next_ = false;
-    if (!mouse_found_) mouse_found_ = ask_mouse();
-    return *mouse_found_;
-}
-
-// The question goes out through the host and its answers come back with
-// the keys; what the user types meanwhile queues up as in any wait.
-bool session::ask_mouse() {
-    ask(asked_ ? std::string() : out.terminal_questions(), out.may_ask_mouse());
-    return out.open_mouse(answers_);
-}
-
-// One round trip: the host's questions and the mouse question go out at
-// once, ended by the device attributes, which every terminal answers; the
-// round ends with that answer or after the wait.
-//
-// Without the mouse question nothing waits for the answers: the program goes
-// on, and they are taken as its own reads bring them in.
-void session::ask(std::string questions, bool mouse) {
-    asked_ = true;
-    answers_ = {};
-    if (mouse) questions += mouse_question;
-    else if (!questions.empty()) questions += attributes_question;
-    if (questions.empty()) return out.questions_done();
-    asking_ = true;
-    owed_ = true;
-    out.send(questions);
-    round_end_us_ = out.now_us() + mouse_answer_wait_us;
-    if (!mouse) return;
-    for (std::int64_t left = mouse_answer_wait_us; asking_ && left > 0; left = round_end_us_ - out.now_us())
+    if (questions_.mouse_found()) {
+        flush();
+        return *questions_.mouse_found();
+    }
+    show();
+    questions_.ask_about_mouse();
+    for (std::int64_t left = mouse_answer_wait_us; questions_.open() && left > 0;
+         left = questions_.ends_at_us() - out.now_us())
         pump(left, wait_for::time);
-    end_round();
-}
-
-// The round ends with the device attributes or when its time is up.
-void session::end_round() {
-    if (!asking_) return;
-    asking_ = false;
-    out.questions_done();
+    questions_.settle_mouse();
+    return *questions_.mouse_found();
 }
 
 // --- conio --------------------------------------------------------------------
@@ -288,7 +258,7 @@ void session::before_position_read() {
 
 bool session::quiet_poll() {
     return input_sign_ != nullptr && *input_sign_ == 0 && unread_at_ >= unread_end_ && !input.pending() &&
-           !asking_ && ++quiet_polls_ % quiet_look_every != 0;
+           !questions_.open() && ++quiet_polls_ % quiet_look_every != 0;
 }
 
 registers int33_looking(registers in) {

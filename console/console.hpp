@@ -58,7 +58,8 @@ public:
     bool mouse_missing = false; // service 0 found no mouse
 
     // Shows the model (with the cursors over it) if anything changed since
-    // it was last shown, and all of it when the host lost the picture.
+    // it was last shown, and all of it when the host lost the picture; the
+    // first picture is followed by the host's questions.
     void flush();
     // Reads what the terminal has, waiting at most `timeout_us`, and turns
     // it into queued keys, mouse reports and answers. Returns the bytes read.
@@ -87,9 +88,7 @@ public:
 
 private:
     void take(const input_event& e);
-    bool ask_mouse();
-    void ask(std::string questions, bool mouse);
-    void end_round();
+    bool show(); // whether a picture went to the host
     std::size_t decode_unread();
 
     // What was last shown, so that a flush with no change costs nothing.
@@ -126,13 +125,7 @@ private:
     const int* input_sign_;
     std::uint32_t quiet_polls_ = 0;
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
-    mouse_answers answers_;
-    std::optional<bool> mouse_found_;
-    bool asked_ = false; // the host's questions were asked
-    bool asking_ = false;
-    bool owed_ = false;                // a round was asked and its device attributes have not come
-    std::int64_t round_end_us_ = 0;    // a round of questions is open: answers go to the host too
-    bool mouse_question_next_ = false; // the host's questions wait for the mouse question
+    question_round questions_;
 };
 
 session& active();
