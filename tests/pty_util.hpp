@@ -70,12 +70,35 @@ struct options {
 
 using testkit::write_all;
 
-// The child's environment and signals as a fresh process has them.
-inline void prepare_child(const environment& env) {
-    for (const auto& [name, value] : env) {
+// What every child's environment starts from, whatever the caller's: a
+// UTF-8 locale that any LC_ALL, LC_CTYPE or LANG of the test overrides, a
+// plain PATH, and no HOME (so no ~/.terminfo), no TERM, no TERMINFO and none
+// of the variables that name a terminal emulator or a multiplexer, until the
+// test gives them. Only the sanitizers' options come through, as the test
+// run sets them: they decide how a fault is reported, not what is drawn.
+inline constexpr const char* base_environment[][2] = {
+    {"LANG", "C.UTF-8"},
+    {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+};
+inline constexpr const char* passed_through[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+
+// Replaces this process's environment by the base one with `changes` on it.
+inline void use_test_environment(const environment& changes) {
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const char* name : passed_through)
+        if (const char* v = std::getenv(name)) kept.emplace_back(name, v);
+    ::clearenv();
+    for (const auto& [name, value] : base_environment) ::setenv(name, value, 1);
+    for (const auto& [name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : changes) {
         if (value) ::setenv(name.c_str(), value->c_str(), 1);
         else ::unsetenv(name.c_str());
     }
+}
+
+// The child's environment and signals as a fresh process has them.
+inline void prepare_child(const environment& env) {
+    use_test_environment(env);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -221,8 +244,8 @@ inline std::unique_ptr<child> start(const std::function<int()>& body, const opti
     return std::make_unique<child>(body, o);
 }
 
-// A child whose standard input is /dev/null and standard output a pipe: what
-// it wrote to each, and its wait status.
+// A child whose standard input is /dev/null and standard output a pipe, in
+// an xterm's environment otherwise: what it wrote to each, and its wait status.
 struct plain_result {
     int status = -1;
     std::string out;
@@ -251,7 +274,7 @@ inline plain_result run_without_terminal(const std::function<int()>& body, bool 
         ::dup2(err[1], STDERR_FILENO);
         for (const int fd : {out[0], out[1], err[0], err[1], m, s})
             if (fd > STDERR_FILENO) ::close(fd);
-        prepare_child({});
+        prepare_child({{"TERM", "xterm-256color"}});
         ::_exit(body());
     }
     ::close(out[1]);

@@ -149,13 +149,14 @@ TEST(CizimStartUp, TheMouseCursorStandsTopLeftAndTheTextCursorIsHidden) {
     bool visible = false;
     int mx = 0, my = 0, mode = 0;
     bool text_cursor = true;
-    console::run(sc.host, cizim::main, [&](console::session& s) {
+    const bool finished = console::run(sc.host, cizim::main, [&](console::session& s) {
         visible = s.mouse.cursor_visible();
         mx = s.mouse.cell_x();
         my = s.mouse.cell_y();
         mode = s.model.mode();
         text_cursor = s.model.cursor_visible();
     });
+    EXPECT_FALSE(finished); // still drawing when the script ran out
     EXPECT_EQ(mode, 64);
     EXPECT_FALSE(text_cursor);
     EXPECT_TRUE(visible);

@@ -37,25 +37,28 @@ TEST(Console, ExtendedKeysGiveZeroThenTheirScanCode) {
 TEST(Console, TheSecondCodeWaitsForTheNextGetch) {
     con::headless_host h;
     h.input_at(100, std::string(con::term::right));
-    con::run(h, [] {
+    h.input_at(3'600'000, ""); // something still to come: the last kbhit finds nothing and returns
+    const bool finished = con::run(h, [] {
         EXPECT_EQ(con::getch(), 0);
         con::delay(500);
         EXPECT_EQ(con::kbhit(), 1); // still waiting after the delay
         EXPECT_EQ(con::getch(), 77);
         EXPECT_EQ(con::kbhit(), 0);
     });
+    EXPECT_TRUE(finished);
 }
 
 TEST(Console, KeysTypedDuringADelayQueueUp) {
     con::headless_host h;
     h.input_at(10, "x");
     h.input_at(20, "y");
-    con::run(h, [] {
+    const bool finished = con::run(h, [] {
         con::delay(1000);
         EXPECT_EQ(con::kbhit(), 1);
         EXPECT_EQ(con::getch(), 'x');
         EXPECT_EQ(con::getch(), 'y');
     });
+    EXPECT_TRUE(finished);
     EXPECT_EQ(h.now_ms(), 1000); // the keys were there: no wait after the delay
 }
 
@@ -91,7 +94,7 @@ TEST(Console, WhatIsDrawnBeforeAWaitIsShownDuringIt) {
     con::headless_host::options o;
     o.keep_frames = true;
     con::headless_host h(o);
-    con::run(h, [] {
+    const bool finished = con::run(h, [] {
         con::gotoxy(3, 2);
         con::textcolor(14);
         con::cprintf("Çıkış %d"_cp, -5);
@@ -100,6 +103,7 @@ TEST(Console, WhatIsDrawnBeforeAWaitIsShownDuringIt) {
         con::printf("!"_cp);
         con::delay(10);
     });
+    EXPECT_TRUE(finished);
     ASSERT_EQ(h.kept_frames().size(), 2U);
     const auto& f = h.kept_frames()[0];
     EXPECT_EQ(f.cells[80 + 2].ch, 0x80); // Ç at (3, 2)
@@ -126,13 +130,14 @@ TEST(Console, ALostPictureIsDrawnWholeAtTheNextFlush) {
         h.resize_at(300, c.size);
         h.resize_at(1500, c.size);
         h.input_at(2000, "x");
-        con::run(h, [] {
+        const bool finished = con::run(h, [] {
             con::textmode(3);
             con::gotoxy(5, 5);
             con::cprintf("Oyun"_cp);
             con::delay(1000); // the first resize comes in here
             con::getch();     // and the second here
         });
+        EXPECT_TRUE(finished);
         EXPECT_EQ(h.now_ms(), 2000);
         ASSERT_EQ(h.kept_frames().size(), 3U);
         const auto& f = h.kept_frames();
@@ -151,11 +156,12 @@ TEST(Console, AResizeBelowTheModeShowsTheNoticeThenThePicture) {
     con::headless_host h;
     h.resize_at(100, {60, 20});
     h.resize_at(200, {80, 25});
-    con::run(h, [] {
+    const bool finished = con::run(h, [] {
         con::textmode(3);
         con::cprintf("Oyun"_cp);
         con::delay(300);
     });
+    EXPECT_TRUE(finished);
     EXPECT_EQ(h.frames_shown(), 3U); // the first frame, the notice, the picture again
     EXPECT_NE(h.last_render().find("\x1b[2J"), std::string::npos);
     EXPECT_NE(h.last_render().find("Oyun"), std::string::npos);
@@ -163,7 +169,7 @@ TEST(Console, AResizeBelowTheModeShowsTheNoticeThenThePicture) {
 
 TEST(Console, TheGeneratorIsTheSeededLinearCongruence) {
     con::headless_host h;
-    con::run(h, [] {
+    const bool finished = con::run(h, [] {
         con::srand(1);
         // state = state * 22695477 + 1, bits 16 to 30
         EXPECT_EQ(con::rand(), 346);
@@ -179,17 +185,19 @@ TEST(Console, TheGeneratorIsTheSeededLinearCongruence) {
             ASSERT_LE(r, 32767);
         }
     });
+    EXPECT_TRUE(finished);
 }
 
 TEST(Console, TimeReadsTheWallClockInSeconds) {
     con::headless_host::options o;
     o.wall_start = 1'700'000'000;
     con::headless_host h(o);
-    con::run(h, [] {
+    const bool finished = con::run(h, [] {
         EXPECT_EQ(con::time(), 1'700'000'000);
         con::delay(2500);
         EXPECT_EQ(con::time(), 1'700'000'002);
     });
+    EXPECT_TRUE(finished);
 }
 
 TEST(Console, TheKeyQueueIsBoundedAndDropsWhatDoesNotFit) {
@@ -293,9 +301,10 @@ TEST(Console, TheMouseQuestionIsAnsweredThroughTheSessionInput) {
         o.mouse = t.by_type;
         con::headless_host h(o);
         if (t.answer != nullptr) h.input_at(5, t.answer);
+        h.input_at(3'600'000, ""); // something still to come: the last kbhit finds nothing and returns
         asked_mouse got;
         asked = &got;
-        con::run(h, reset_mouse_twice_then_read_keys);
+        EXPECT_TRUE(con::run(h, reset_mouse_twice_then_read_keys));
         EXPECT_EQ(h.sent(), con::mouse_question);
         EXPECT_EQ(got.present, t.present);
         EXPECT_EQ(got.answered_ms, t.answered_ms);
@@ -324,7 +333,7 @@ TEST(Console, ZeroWaitLooksPauseAfterOneFoundNothing) {
         h.input_after_call(5, 2, con::term::sgr_press(0, 10, 10));
         std::vector<std::uint16_t> got;
         polled = &got;
-        con::run(h, poll_left_button_three_times);
+        EXPECT_TRUE(con::run(h, poll_left_button_three_times));
         // The first look found nothing at virtual 0; the press, there from
         // the second call on, is read at once, or not within the pause.
         EXPECT_EQ(got,
@@ -422,26 +431,33 @@ TEST(Console, TheHostsQuestionsGoInTheOneRound) {
         o.questions = t.questions;
         con::headless_host h(o);
         h.input_at(2, answers);
+        h.input_at(3'600'000, ""); // something still to come: the last kbhit finds nothing and returns
         static std::string* keys = nullptr;
+        static std::int64_t* delayed_to_ms = nullptr;
         std::string got;
+        std::int64_t delay_end_ms = -1;
         keys = &got;
+        delayed_to_ms = &delay_end_ms;
         if (t.mouse_program) {
-            con::run(h, [] {
+            const bool finished = con::run(h, [] {
                 con::int33({0, 0, 0, 0});
                 con::int33({0, 0, 0, 0}); // a second reset asks nothing
                 while (con::kbhit() != 0) *keys += static_cast<char>(con::getch());
             });
+            EXPECT_TRUE(finished);
         } else {
-            con::run(h, [] {
+            const bool finished = con::run(h, [] {
                 con::textmode(3);
                 con::delay(10); // the first picture is shown before the wait
+                *delayed_to_ms = con::active().out.now_us() / 1000;
                 while (con::kbhit() != 0) *keys += static_cast<char>(con::getch());
             });
+            EXPECT_TRUE(finished);
         }
         EXPECT_EQ(h.sent(), t.sent);
         EXPECT_EQ(h.rounds(), 1);
         if (!t.mouse_program) {
-            EXPECT_EQ(h.now_ms(), 10) << "the game's own delay only: nothing waits for the answers";
+            EXPECT_EQ(delay_end_ms, 10) << "the game's own delay only: nothing waits for the answers";
         }
         EXPECT_EQ(h.answered().size(), t.questions.empty() && !t.mouse_program ? 0U : t.answers);
         EXPECT_EQ(got, "k");
@@ -455,11 +471,12 @@ TEST(Console, MouseServicesAreCountedAndAbsenceIsRemembered) {
     bool missing = false;
     static bool* out = nullptr;
     out = &missing;
-    con::run(h, [] {
+    const bool finished = con::run(h, [] {
         const con::registers r = con::int33({0, 0, 0, 0});
         EXPECT_NE(r.ax, 0xFFFF);
         *out = con::active().mouse_missing;
     });
+    EXPECT_TRUE(finished);
     EXPECT_TRUE(missing);
     EXPECT_EQ(h.mouse_calls(0), 1U);
 }
@@ -470,12 +487,13 @@ TEST(Console, AnIdleMousePollWaitsForTheNextReport) {
     static std::vector<con::registers>* seen = nullptr;
     std::vector<con::registers> answers;
     seen = &answers;
-    con::run(h, [] {
+    const bool finished = con::run(h, [] {
         con::textmode(64);
         con::int33({0, 0, 0, 0});
         con::int33({1, 0, 0, 0});
         for (int pass = 0; pass < 3; ++pass) seen->push_back(con::int33({3, 0, 0, 0}));
     });
+    EXPECT_FALSE(finished);
     // The first read answers at once (the reset put the mouse in the middle of
     // the screen); the second found nothing new and waited for the report at
     // 400 ms; the third waited on a script with nothing left, which ends the run.
@@ -499,11 +517,12 @@ TEST(Console, APixelReportGivesThePositionOfThatPixel) {
         h.input_at(100, con::term::sgr_press(0, 101, 68));
         std::vector<con::registers> answers;
         seen = &answers;
-        con::run(h, [] {
+        const bool finished = con::run(h, [] {
             con::textmode(64);
             con::int33({0, 0, 0, 0});
             for (int pass = 0; pass < 2; ++pass) seen->push_back(con::int33({3, 0, 0, 0}));
         });
+        EXPECT_TRUE(finished);
         ASSERT_EQ(answers.size(), 2U) << in_pixels;
         const con::registers& r = answers[1];
         EXPECT_EQ(r.bx, 1) << in_pixels;

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "console/charset.hpp"
@@ -148,3 +151,28 @@ INSTANTIATE_TEST_SUITE_P(Sets, Locale,
                          ::testing::Values(locale_case{"C", "C", "ANSI_X3.4-1968", false},
                                            locale_case{"Turkish", "tr_TR.ISO-8859-9", "ISO-8859-9", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The caller's locale reaches no program a test starts: with the test
+// itself in the C locale, a program started in the environment the kit
+// gives (a UTF-8 locale) still writes its Turkish letters, not their ASCII
+// stand-ins.
+TEST(CallersLocale, ReachesNoProgramTheTestStarts) {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* n : names) {
+        const char* v = std::getenv(n);
+        saved.push_back(v != nullptr ? std::optional<std::string>(v) : std::nullopt);
+        ::setenv(n, "C", 1);
+    }
+    run_options o;
+    o.args = {"--help"};
+    program p(cizim_binary, o);
+    const int status = p.wait_exit(3000);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i]) ::setenv(names[i], saved[i]->c_str(), 1);
+        else ::unsetenv(names[i]);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(p.written().find("ÇIKIŞ"), std::string::npos) << readable(p.written(), 400);
+}

@@ -24,6 +24,7 @@ using e2e::same_settings;
 const std::string binaries[] = {E2E_REELMATIK_BINARY, E2E_CIZIM_BINARY};
 
 [[noreturn]] void exec(const std::string& path) {
+    pty_util::use_test_environment({{"TERM", "xterm-256color"}});
     ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
 }

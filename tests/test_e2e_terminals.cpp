@@ -171,7 +171,7 @@ plain_run run_wired(const std::string& binary, wiring w) {
         ::dup2(stdin_fd, STDIN_FILENO);
         ::dup2(stdout_fd, STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
-        ::setenv("TERM", "xterm-256color", 1);
+        pty_util::use_test_environment({{"TERM", "xterm-256color"}});
         ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

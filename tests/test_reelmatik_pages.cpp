@@ -211,6 +211,7 @@ TEST(ReelmatikOpening, FinalPictureAndWaits) {
 
 TEST(ReelmatikOpening, TitleFlashesLetterByLetter) {
     page_run r(reelmatik::giris, true);
+    ASSERT_TRUE(r.finished);
     const auto& frames = r.h.kept_frames();
     ASSERT_GE(frames.size(), 10U);
     // At each 250 ms wait the step before it is seen: the title in green, then
@@ -230,6 +231,7 @@ TEST(ReelmatikOpening, TitleFlashesLetterByLetter) {
 
 TEST(ReelmatikOpening, NameRisesFromTheBottomAndWipesTheTitle) {
     page_run r(reelmatik::giris, true);
+    ASSERT_TRUE(r.finished);
     const auto& frames = r.h.kept_frames();
     // Step j draws at row 25 - j: seen at its 100 ms wait, frame 10 + 2j.
     for (int j = 0; j < 19; ++j) {

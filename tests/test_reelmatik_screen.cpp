@@ -83,7 +83,7 @@ protected:
     console::screen draw() {
         console::headless_host h;
         console::screen shown;
-        console::run(
+        const bool finished = console::run(
             h,
             [] {
                 console::textbackground(5);
@@ -94,6 +94,7 @@ protected:
                 reelmatik::menu();
             },
             [&](console::session& s) { shown = s.model; });
+        EXPECT_TRUE(finished);
         return shown;
     }
 };
@@ -204,13 +205,14 @@ TEST_F(ReelmatikPlayScreen, OutOfMoneyNoticeShowsExactlyBelowTwo) {
 TEST_F(ReelmatikPlayScreen, LeavesTheMenuColoursCurrent) {
     console::headless_host h;
     std::uint8_t attr = 0;
-    console::run(
+    const bool finished = console::run(
         h,
         [] {
             reelmatik::ekran();
             reelmatik::makinaciz();
         },
         [&](console::session& s) { attr = s.model.attribute(); });
+    EXPECT_TRUE(finished);
     EXPECT_EQ(attr, 0x1A);
     EXPECT_TRUE(h.waits().empty()); // drawing never waits
 }

@@ -134,6 +134,7 @@ TEST(ReelmatikSpin, ReelsTurnOneAfterAnotherWithTheirWaits) {
         SCOPED_TRACE(std::to_string(symbols[0]) + std::to_string(symbols[1]) + std::to_string(symbols[2]));
         set({16, 0, 0});
         spin_run r(*seed_for(symbols));
+        ASSERT_TRUE(r.finished);
         // Expected: every frame of reel 1, then reel 2, then reel 3.
         struct step {
             int reel, delay, code;

@@ -205,9 +205,11 @@ copy_host_ca() {
 }
 
 # Runs a shell command as root inside the chroot, in the clone, with no
-# terminal and a plain root environment (as .ci/run gives the test command).
+# terminal and a plain root environment (as .ci/run gives the test command):
+# no LANG nor any LC_ variable, as in a container, so the commands meet the
+# C locale and whatever needs another must set it itself.
 in_chroot() {
-    chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "${extra_env[@]}" \
+    chroot "$dir" /usr/bin/env -i HOME=/root DEBIAN_FRONTEND=noninteractive "${extra_env[@]}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         /bin/bash -euo pipefail -c "cd /root/reelmatik && $1" </dev/null
 }

@@ -181,11 +181,19 @@ else
     fail "cmake --install --prefix failed"
 fi
 
+# --- the programs run ------------------------------------------------------------
+# Each run has this environment and nothing of the caller's: a UTF-8 locale
+# (C.UTF-8 is glibc's own, so it is there without the locales package), a
+# plain PATH and an xterm that takes 24-bit colour.
+in_test_env() {
+    env -i LANG=C.UTF-8 PATH=/usr/bin:/bin TERM=xterm-256color COLORTERM=truecolor "$@"
+}
+
 # --- without a terminal ------------------------------------------------------
 for program in reelmatik cizim; do
     bin=$root/usr/games/$program
     [[ -x $bin ]] || continue
-    "$bin" </dev/null >"$tmp/stdout" 2>"$tmp/stderr"
+    in_test_env "$bin" </dev/null >"$tmp/stdout" 2>"$tmp/stderr"
     status=$?
     ((status == 2)) || fail "$program without a terminal: status $status, not 2"
     [[ ! -s $tmp/stdout ]] || fail "$program without a terminal wrote to standard output"
@@ -206,7 +214,7 @@ fi
 # SIGINT. Leaves what it wrote in $tmp/tty.out and returns its status.
 run_in_pty() {
     local bin=$1 cols=$2 rows=$3 seconds=$4
-    TERM=xterm-256color COLORTERM=truecolor script -qec \
+    in_test_env script -qec \
         "stty cols $cols rows $rows; exec timeout --preserve-status -s INT $seconds '$bin'" \
         /dev/null </dev/null >"$tmp/tty.out" 2>&1
 }
