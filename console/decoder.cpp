@@ -274,15 +274,11 @@ void decoder::legacy_mouse(std::uint8_t byte) {
     mouse(legacy_[0] - 32, legacy_[1] - 32, legacy_[2] - 32, false);
 }
 
-// The button code's low two bits name the button, 3 meaning none: the legacy
-// release (which does not say which button), or motion with nothing held.
-// Only a press holds a button and only a release lets it go. Motion (32)
-// moves the pointer; naming no button, it ends whatever is held (a press
-// whose release never came), but the button it names is only what the
-// terminal believes: rxvt-unicode names the left one in the motion after a
-// release. The wheel (64) and the extra buttons (128) change nothing held;
-// the modifiers (4, 8, 16) are ignored. The position is reported whatever
-// the buttons did.
+// The code's low two bits name the button, 3 none (a legacy release, or
+// motion with nothing held). Only a press holds a button and only a release
+// lets it go; motion naming no button ends what is held (a lost release),
+// and a button it names is not trusted (rxvt-unicode names the left one
+// after a release). Wheel, extra buttons and modifiers change nothing held.
 void decoder::mouse(int code, int col, int row, bool released, bool in_pixels) {
     if ((code & (64 | 128)) == 0) {
         const auto button = static_cast<std::size_t>(code & 3);

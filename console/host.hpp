@@ -102,12 +102,10 @@ public:
     virtual void questions_done() {}
     // Told of each wait and each mouse call, but for the quiet polls below.
     virtual void note(const wait_record&) {}
-    // Where a host whose input comes in between the program's calls (the
-    // page's events, which arrive while the program waits) keeps word of
-    // it: nonzero while bytes wait to be read. While it is zero, a mouse
-    // poll with nothing else to see to is answered by the driver without a
-    // call to the host (nor a note), but for one in a thousand, which lets
-    // the host keep its clock. nullptr: every mouse call reads.
+    // Nonzero while input waits to be read, for a host whose input comes in
+    // between the program's calls (the page's events). While it is zero the
+    // driver answers most mouse polls without a call to the host. nullptr:
+    // every mouse call reads.
     virtual const int* input_sign() { return nullptr; }
 };
 

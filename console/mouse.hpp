@@ -35,25 +35,13 @@ public:
     // under that pixel (x is the pixel's column; 8 units a text row).
     void report_pixel(int x, int y, std::uint16_t buttons);
     //
-    // A click whose press and release come close together (a touchpad tap,
-    // a link that gathers them, a click made by a program) would make a
-    // click that no poll of the PC program could see, however the terminal's
-    // reads cut it. Such a release waits, with the reports after it, until a
-    // position read (service 3) has shown the press and the next one comes:
-    // every press lasts one whole pass of the program's loop, as a hand's
-    // click lasts thousands on the PC.
-    //
-    // Each position the terminal reports lasts a pass likewise: while no
-    // position read has shown where the last report moved the pointer, a
-    // report that moves it again or lets a button go waits, with the reports
-    // after it, for the next pass (a release on the last cell of a stroke
-    // too, so that the pass there sees the button held; a press there joins
-    // the position, as two buttons pressed together). So a stroke
-    // the terminal sends in one read (or a backed-up terminal sends late) is
-    // seen by the program cell by cell, as the PC's driver would have
-    // followed the hand. At most `held_reports` wait; beyond that the oldest
-    // move among them is merged into the report after it, so the pointer
-    // never runs more than that many passes behind the hand.
+    // Every press and every position the terminal reports lasts one whole
+    // pass of the program's loop, as a hand's click lasts thousands on the
+    // PC: a report that comes before a position read (service 3) has shown
+    // the one before it waits, with the reports after it, for the next pass.
+    // So a quick tap, or a stroke sent in one read, is seen cell by cell.
+    // At most `held_reports` wait; beyond that the oldest move is merged
+    // into the next, so the pointer never runs further behind the hand.
     static constexpr std::size_t held_reports = 64;
     // A position read (service 3) is coming: the pass of the program's loop
     // since the last one is over. Called before the terminal is read for it,
