@@ -168,6 +168,7 @@ TEST(Stalls, ATerminalAsleepForSecondsAfterTheSignalStillGetsTheWholeWayOut) {
         for (const ending& e : {endings[0], endings[1], endings[4]}) cases.push_back({s, e});
     // All started before any stalls: a wait for one program reads them all.
     std::vector<std::unique_ptr<program>> ps;
+    ps.reserve(cases.size());
     for (const one_case& c : cases) ps.push_back(start(c.s, false));
     // The emulator's side shows at most 4 KB unread, the kernel holds more:
     // the game's small frames take more redraws to fill it all.
@@ -185,6 +186,7 @@ TEST(Stalls, ATerminalAsleepForSecondsAfterTheSignalStillGetsTheWholeWayOut) {
         else ps[i]->signal(cases[i].e.signal);
     }
     std::vector<int> statuses;
+    statuses.reserve(ps.size());
     for (std::size_t i = 0; i < ps.size(); ++i) {
         statuses.push_back(ps[i]->pty->wait_exit(1000, false));
         EXPECT_LT(pty_util::clock::now() - signalled, std::chrono::seconds(1))
