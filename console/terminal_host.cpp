@@ -70,7 +70,8 @@ bool hung_up(int fd) {
 
 terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
                              const probe::emulator_names& names, std::string_view codeset)
-    : in_(in_fd), out_(out_fd), term_(std::move(term)), saved_(current_settings(in_fd)),
+    : in_(in_fd), out_(out_fd), term_(std::move(term)), asking_(probe::may_ask_about_itself(term_, names)),
+      saved_(current_settings(in_fd)),
       described_(probe::describe(term_, colorterm, names, read_terminfo(term_), codeset)),
       render_(described_) {
     const termios raw = raw_settings(saved_);
@@ -175,12 +176,11 @@ bool terminal_host::open_mouse(const mouse_answers& a) {
     return present;
 }
 
-// Only a terminal of the xterm kind (or mlterm) is asked about itself: the
-// DCS questions would show on a terminal that does not parse them.
+// Only a terminal of the xterm kind (or mlterm) is asked about itself, and
+// GNU screen only what it does not print.
 std::string terminal_host::terminal_questions() {
-    if (!probe::may_ask_about_itself(term_)) return {};
-    colour_asked_ = described_.depth != colour_depth::truecolor;
-    return probe::terminal_questions(described_);
+    colour_asked_ = asking_ == probe::asking::all && described_.depth != colour_depth::truecolor;
+    return probe::terminal_questions(described_, asking_);
 }
 
 void terminal_host::answered(const input_event& reply) {

@@ -55,6 +55,7 @@ private:
     int in_;
     int out_;
     std::string term_;
+    probe::asking asking_;
     termios saved_{};
     terminal_description described_;
     renderer render_;

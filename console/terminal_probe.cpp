@@ -61,9 +61,10 @@ capabilities capabilities_for(std::string_view term, const emulator_names& names
     return {entry.found ? entry.bce : erases_in_colour(term), repeats(term, names), xterm_itself};
 }
 
-std::string terminal_questions(const terminal_description& d) {
+std::string terminal_questions(const terminal_description& d, asking how) {
+    if (how == asking::nothing) return {};
     std::string q;
-    if (d.depth != colour_depth::truecolor)
+    if (d.depth != colour_depth::truecolor && how == asking::all)
         q = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
             "\x1bP+q636f6c6f7273\x1b\\\x1bP+q524742\x1b\\"; // colors, RGB (hex)
     return q + "\x1b[>c\x1b[>0q";
@@ -146,8 +147,10 @@ void take_answer(terminal_answers& a, const input_event& reply) {
     }
 }
 
-bool may_ask_about_itself(std::string_view term) {
-    return reports_mouse(term) || starts_with(term, "mlterm");
+asking may_ask_about_itself(std::string_view term, const emulator_names& names) {
+    if (!reports_mouse(term) && !starts_with(term, "mlterm")) return asking::nothing;
+    const bool screen = term == "screen" || starts_with(term, "screen.") || starts_with(term, "screen-");
+    return screen || !names.sty.empty() ? asking::type : asking::all;
 }
 
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,

@@ -5,6 +5,7 @@
 // hold them to tables.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,12 +54,28 @@ struct terminal_answers {
     std::optional<std::string> version; // XTVERSION's text
 };
 
+// How far a terminal may be asked about itself.
+enum class asking : std::uint8_t {
+    nothing, // it would print the questions
+    type,    // DA2 and XTVERSION only: GNU screen answers the first, swallows
+             // the second, and writes what a DCS string holds as text on the
+             // terminal outside it
+    all,     // the DCS questions too (DECRQSS, XTGETTCAP)
+};
+
+// A terminal of the xterm kind or mlterm may be asked all, but not GNU
+// screen: its types (`screen`, `screen.*`, `screen-*`) and STY, which it
+// sets for what it runs, say so before anything is sent. Anything else
+// prints the questions.
+asking may_ask_about_itself(std::string_view term, const emulator_names& names);
+
 // The questions for a terminal so described: where it is not known to take
-// 24-bit colour, a 24-bit colour set and read back (DECRQSS) and XTGETTCAP
-// of `colors` and `RGB`; always DA2 and XTVERSION, for the double-width
-// lines. Each is one a terminal that does not know it ignores; the device
-// attributes after them end the round.
-std::string terminal_questions(const terminal_description& d);
+// 24-bit colour and may be asked all, a 24-bit colour set and read back
+// (DECRQSS) and XTGETTCAP of `colors` and `RGB`; DA2 and XTVERSION wherever
+// it may be asked at all, for the double-width lines. Each is one a terminal
+// that does not know it ignores; the device attributes after them end the
+// round.
+std::string terminal_questions(const terminal_description& d, asking how = asking::all);
 
 // The description after the answers: 24-bit colour where the terminal held
 // ours exactly or knows `RGB`, 256 colours where it held the nearest of
@@ -70,10 +87,6 @@ terminal_description refined(terminal_description d, const terminal_answers& a);
 
 // Takes one answer of the round into `a`.
 void take_answer(terminal_answers& a, const input_event& reply);
-
-// Whether the terminal may be asked about itself (DCS questions): a
-// terminal of the xterm kind or mlterm.
-bool may_ask_about_itself(std::string_view term);
 
 // All of it together, with the glyphs for the locale's character set.
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,

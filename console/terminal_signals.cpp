@@ -58,8 +58,9 @@ bool from_instruction(int sig) {
 constexpr int signal_count = NSIG;
 // How long the terminal must be quiet before the input is dropped.
 constexpr int drain_quiet_ms = 20;
-// How long the way out (and the way back after a stop) waits for a terminal
-// that does not read: the program ends, or stops, either way.
+// How long the way back after a stop, and the way out in the background,
+// wait for a terminal that does not read: the program goes on either way.
+// In the foreground the way out makes room instead of waiting.
 constexpr std::int64_t give_back_wait_ms = 200;
 
 std::array<bytes, 2> restore_bytes;
@@ -130,16 +131,52 @@ void write_until(const char* p, std::size_t n, std::int64_t deadline_ms) {
 
 void write_all(const bytes& b, std::int64_t deadline_ms) { write_until(b.data.data(), b.size, deadline_ms); }
 
-// A frame cut part way by the signal: its element is finished, the rest is
-// dropped (after a stop the picture is drawn whole again).
-void finish_cut_frame(std::int64_t deadline_ms) {
+// Writes what the terminal's output takes of `p` now, without waiting; how
+// much it took.
+std::size_t write_what_fits(const char* p, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t w = write_now(p + done, n - done);
+        if (w > 0) done += static_cast<std::size_t>(w);
+        else if (w >= 0 || errno != EINTR) break;
+    }
+    return done;
+}
+
+// CAN ends any sequence the terminal had read the start of, and shows
+// nothing (xterm and libvterm drop it; a character cut short before it may
+// show as one replacement glyph in the picture left behind).
+constexpr char cancel = '\x18';
+
+// The way out after the frame being written, if any: the element the signal
+// cut it in is finished, the rest dropped (after a stop the picture is drawn
+// whole again), and `b` follows, when all of it fits in the terminal's
+// output now. False, with some of it perhaps written, when it does not.
+bool way_out_fits(const bytes& b) {
     const char* data = frame_data;
     const std::size_t size = frame_size;
     const std::size_t done = frame_done;
-    if (data == nullptr || done >= size) return;
-    const std::size_t end = element_end({data, size}, done);
-    write_until(data + done, end - done, deadline_ms);
     frame_done = size;
+    if (data != nullptr && done < size) {
+        const std::size_t end = element_end({data, size}, done);
+        if (write_what_fits(data + done, end - done) < end - done) return false;
+    }
+    return write_what_fits(b.data.data(), b.size) == b.size;
+}
+
+// A terminal that reads nothing would hold the way out off for as long as it
+// sleeps: what it has not read is dropped instead, and `b` goes after a CAN
+// for the sequence it may have read part of. So too after a signal typed at
+// the terminal, whose driver dropped that output already, cutting the frame
+// anywhere. Only in the foreground, where the output is the program's own;
+// in the background `b` goes as far as the terminal takes it before
+// `deadline_ms`.
+void write_way_out(const bytes& b, bool foreground, bool typed, std::int64_t deadline_ms) {
+    if (!typed && way_out_fits(b)) return;
+    frame_done = frame_size;
+    if (foreground) ::tcflush(out_fd, TCOFLUSH);
+    write_until(&cancel, 1, deadline_ms);
+    write_all(b, deadline_ms);
 }
 
 void put(std::array<bytes, 2>& pair, volatile std::sig_atomic_t& at, std::string_view s) {
@@ -193,7 +230,7 @@ bool in_foreground() {
 // terminal's settings are the shell's own again and its input is the
 // shell's: only the bytes that end the modes go out, with the stop for
 // background output held off so that the way out cannot stop.
-void release() {
+void release(bool typed) {
     if (!held) return;
     held = 0;
     sigset_t tty_stops;
@@ -203,9 +240,7 @@ void release() {
     sigaddset(&tty_stops, SIGTTIN);
     ::sigprocmask(SIG_BLOCK, &tty_stops, &old);
     const bool foreground = in_foreground();
-    const std::int64_t deadline = monotonic_ms() + give_back_wait_ms;
-    finish_cut_frame(deadline);
-    write_all(current(restore_bytes, restore_at), deadline);
+    write_way_out(current(restore_bytes, restore_at), foreground, typed, monotonic_ms() + give_back_wait_ms);
     if (foreground && (drain || answer_owed)) drain_input(answer_owed != 0);
     if (foreground) ::tcsetattr(in_fd, TCSANOW, &saved_settings);
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
@@ -267,16 +302,23 @@ void set_default(int sig) {
     ::sigaction(sig, &a, nullptr);
 }
 
+// Ctrl-C, Ctrl-\ and Ctrl-Z come from the terminal's driver, not from a
+// process.
+bool typed(int sig, const siginfo_t* info) {
+    return (sig == SIGINT || sig == SIGQUIT || sig == SIGTSTP) && info != nullptr &&
+           info->si_code == SI_KERNEL;
+}
+
 // The terminal back, then the signal's own default action, so that the
 // exit status shows what ended the program.
-void on_exit_signal(int sig) {
+void on_exit_signal(int sig, siginfo_t* info, void*) {
     owned = 0;
-    release();
+    release(typed(sig, info));
     set_default(sig);
     ::raise(sig);
 }
 
-void on_stop(int sig);
+void on_stop(int sig, siginfo_t* info, void*);
 
 void install(int sig, void (*handler)(int)) {
     struct sigaction a {};
@@ -285,9 +327,17 @@ void install(int sig, void (*handler)(int)) {
     ::sigaction(sig, &a, nullptr);
 }
 
-void on_stop(int sig) {
+void install(int sig, void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction a {};
+    a.sa_sigaction = handler;
+    a.sa_mask = outside;
+    a.sa_flags = SA_SIGINFO;
+    ::sigaction(sig, &a, nullptr);
+}
+
+void on_stop(int sig, siginfo_t* info, void*) {
     const int saved_errno = errno;
-    release();
+    release(typed(sig, info));
     set_default(sig);
     sigset_t s;
     sigemptyset(&s);
@@ -362,7 +412,7 @@ void give_back() {
         // A signal now would find the terminal half given back.
         const frame_guard guard;
         owned = 0;
-        release();
+        release(false);
     }
     for (int sig = 1; sig < signal_count; ++sig)
         if (handled[static_cast<std::size_t>(sig)])

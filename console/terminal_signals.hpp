@@ -59,7 +59,9 @@ private:
 // that lets the ending and stopping signals in while the terminal takes no
 // more (it may stall for as long as it likes: a signal still acts at once).
 // A handler then finishes the element the write was cut in before its own
-// bytes, and drops the rest. 0, or the errno of the write that failed.
+// bytes, and drops the rest; where its bytes do not fit, it drops what the
+// terminal has not read and begins them with a CAN. 0, or the errno of the
+// write that failed.
 int write_frame(std::string_view bytes);
 
 // The terminal went away: ends the program as a hangup does.

@@ -40,6 +40,7 @@ inline std::string readable(std::string_view s, std::size_t last = 120) {
         if (c == '\x1b') out += "\\e";
         else if (c == '\r') out += "\\r";
         else if (c == '\n') out += "\\n";
+        else if (c == '\x18') out += "<CAN>";
         else out += c;
     }
     return out;

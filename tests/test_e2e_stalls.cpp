@@ -3,10 +3,10 @@
 // programs, each in its own pseudo-terminal, are made to fill its output
 // (every resize draws the picture whole) until their writes wait. Then a
 // signal that ends or stops the program must act at once, whatever the
-// terminal does; a terminal that reads again soon after gets the way-out
-// bytes, written after whole elements of the frame that was cut; and the
-// same holds when another process sharing the terminal's file made it
-// non-blocking.
+// terminal does; a terminal that reads again, soon after or seconds later,
+// gets the way-out bytes after whole elements of the frame that was cut, or
+// after a CAN that ends the part of one it had read; and the same holds when
+// another process sharing the terminal's file made it non-blocking.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,7 +54,11 @@ bool stall(const subject& s, program& p) {
 bool stopped(pid_t p) { return pty_util::child::state_of(p) == 'T'; }
 
 // The written bytes hold no control sequence with another one inside, and
-// no UTF-8 character cut short: nothing was cut mid-element.
+// no UTF-8 character cut short: nothing was cut mid-element, but where the
+// way out dropped what the terminal had not read and a CAN (which the
+// terminal takes as the end of any sequence) ends the part it had read.
+constexpr char cancel = '\x18';
+
 void expect_whole_elements(const std::string& all) {
     for (std::size_t i = 0; i < all.size(); ++i) {
         const auto b = static_cast<unsigned char>(all[i]);
@@ -63,14 +67,16 @@ void expect_whole_elements(const std::string& all) {
             while (j < all.size() && static_cast<unsigned char>(all[j]) >= 0x20 &&
                    static_cast<unsigned char>(all[j]) <= 0x3F)
                 ++j;
-            ASSERT_TRUE(j < all.size() && all[j] >= 0x40 && all[j] <= 0x7E)
+            ASSERT_TRUE(j < all.size() && ((all[j] >= 0x40 && all[j] <= 0x7E) || all[j] == cancel))
                 << "a sequence cut at " << i << ": " << readable(all.substr(i, 40));
             i = j;
         } else if (b >= 0xC2 && b <= 0xF4) {
             const std::size_t more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
-            for (std::size_t k = 1; k <= more; ++k)
+            for (std::size_t k = 1; k <= more; ++k) {
+                if (i + k < all.size() && all[i + k] == cancel) break;
                 ASSERT_TRUE(i + k < all.size() && (static_cast<unsigned char>(all[i + k]) & 0xC0) == 0x80)
                     << "a character cut at " << i << ": " << readable(all.substr(i, 40));
+            }
             i += more;
         }
     }
@@ -123,7 +129,8 @@ TEST(Stalls, CtrlZStopsWhileTheTerminalReadsNothing) {
 }
 
 // A terminal that reads again soon after the signal gets the way out whole,
-// after whole elements of the cut frame; also when its file is non-blocking.
+// after whole elements of the cut frame (or a CAN ending a cut one); also
+// when its file is non-blocking.
 TEST(Stalls, ATerminalThatReadsAgainSoonGetsTheWayOutAfterWholeElements) {
     for (const subject& s : subjects)
         for (const bool non_blocking : {false, true})
@@ -145,6 +152,63 @@ TEST(Stalls, ATerminalThatReadsAgainSoonGetsTheWayOutAfterWholeElements) {
                 expect_terminal_plain(p->screen);
                 expect_whole_elements(p->written());
             }
+}
+
+// A terminal that sleeps far longer than any wait (3 s) after the signal:
+// the program ends at once all the same, and what the terminal reads when
+// it wakes ends with the whole way out (the frame it had not read is
+// dropped to make room for it), the shell's settings back.
+TEST(Stalls, ATerminalAsleepForSecondsAfterTheSignalStillGetsTheWholeWayOut) {
+    struct one_case {
+        const subject& s;
+        ending e;
+    };
+    std::vector<one_case> cases;
+    for (const subject& s : subjects)
+        for (const ending& e : {endings[0], endings[1], endings[4]}) cases.push_back({s, e});
+    // All started before any stalls: a wait for one program reads them all.
+    std::vector<std::unique_ptr<program>> ps;
+    ps.reserve(cases.size());
+    for (const one_case& c : cases) ps.push_back(start(c.s, false));
+    // The emulator's side shows at most 4 KB unread, the kernel holds more:
+    // the game's small frames take more redraws to fill it all.
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        ASSERT_TRUE(stall(cases[i].s, *ps[i])) << cases[i].s.name << ": the output never filled";
+        for (int k = 0; k < 40; ++k) {
+            ps[i]->pty->resize(k % 2 == 0 ? 100 : 80, k % 2 == 0 ? 60 : cases[i].s.rows);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        ps[i]->pty->resize(80, cases[i].s.rows);
+    }
+    const auto signalled = pty_util::clock::now();
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        if (cases[i].e.how == by::typed) ps[i]->type_raw("\x03");
+        else ps[i]->signal(cases[i].e.signal);
+    }
+    std::vector<int> statuses;
+    statuses.reserve(ps.size());
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        statuses.push_back(ps[i]->pty->wait_exit(1000, false));
+        EXPECT_LT(pty_util::clock::now() - signalled, std::chrono::seconds(1))
+            << cases[i].s.name << " " << cases[i].e.name << ": not ended a second after the signal";
+    }
+    std::this_thread::sleep_until(signalled + std::chrono::seconds(3));
+    program::pump_all(300);
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        const one_case& c = cases[i];
+        program& p = *ps[i];
+        SCOPED_TRACE(std::string(c.s.name) + " " + c.e.name);
+        ASSERT_NE(statuses[i], -1) << "still running";
+        ASSERT_TRUE(WIFSIGNALED(statuses[i])) << statuses[i];
+        EXPECT_EQ(WTERMSIG(statuses[i]), c.e.signal);
+        EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before)) << "settings after";
+        expect_modes_undone(p.written(), c.s.mouse);
+        expect_terminal_plain(p.screen);
+        expect_whole_elements(p.written());
+        // The way out is the last the terminal read: the prompt's line below the picture.
+        const std::string last = "\x1b[0m\x1b[?25h\x1b[" + std::to_string(c.s.rows) + "H\r\r\n";
+        EXPECT_TRUE(p.written().ends_with(last)) << readable(p.written());
+    }
 }
 
 // Another process sharing the terminal's file made it non-blocking and

@@ -296,6 +296,45 @@ TEST(Terminals, CizimInGnuScreenSeesClicks) {
     EXPECT_TRUE(same_settings(p->pty->settings(), p->pty->before));
 }
 
+// A row of the terminal outside with the text of a DCS question on it
+// (GNU screen writes what a DCS string holds there as text), or 0.
+int row_with_question_text(const program& p) {
+    for (int y = 1; y <= p.screen.rows(); ++y) {
+        const std::string row = p.screen.text(1, y, p.screen.cols());
+        if (row.find("$q") != std::string::npos || row.find("+q") != std::string::npos) return y;
+    }
+    return 0;
+}
+
+// Inside GNU screen neither program asks what screen would print: the
+// bottom row stays the picture's through the game's opening and in the
+// drawing program, which draws nothing there again.
+TEST(Terminals, GnuScreenShowsNoQuestionAsText) {
+    const auto path = tool("screen");
+    if (!path) GTEST_SKIP() << "GNU screen is not installed";
+    for (const std::string& binary : {reelmatik_binary, cizim_binary}) {
+        SCOPED_TRACE(binary);
+        const bool game = binary == reelmatik_binary;
+        multiplexer m = screen(*path, binary);
+        m.env.emplace_back("LC_ALL", "C.UTF-8");
+        ends_servers guard;
+        guard.commands.push_back(m.cleanup);
+        const auto p = inside(m, game ? 25 : 50);
+        const auto up = [&] {
+            return game ? p->screen.text(33, 10, 14) == "S   L   O   T " : drawing_up(*p);
+        };
+        ASSERT_TRUE(p->wait_until(up, 5000)) << readable(p->written());
+        int y = 0;
+        for (int i = 0; i < 10 && y == 0; ++i) {
+            p->pump(100);
+            y = row_with_question_text(*p);
+        }
+        EXPECT_EQ(y, 0) << "row " << y << ": " << p->screen.text(1, std::max(y, 1), p->screen.cols());
+        p->signal(SIGTERM);
+        p->wait_exit(5000);
+    }
+}
+
 // The game in tmux and in GNU screen, side by side: the opening in its
 // 40-column shape, the play screen, and the goodbye after Up and Enter typed
 // during the opening.

@@ -240,6 +240,44 @@ TEST(TerminalProbe, TheQuestionsForADescription) {
     }
 }
 
+// What a terminal may be asked about itself, from its type and the
+// environment alone: GNU screen (by its types or STY) writes a DCS string's
+// text on the terminal outside it, so it is asked only DA2 and XTVERSION,
+// which it answers or swallows; nothing for a type that would print them.
+TEST(TerminalProbe, WhatATerminalMayBeAskedAboutItself) {
+    using enum probe::asking;
+    struct row {
+        const char* term;
+        probe::emulator_names names;
+        probe::asking how;
+    };
+    const row table[] = {
+        {"xterm-256color", {}, all},
+        {"xterm-256color", {.vte_version = "7600"}, all},
+        {"mlterm", {}, all},
+        {"tmux-256color", {.tmux = "/tmp/tmux-1000/default,1,0"}, all},
+        {"screen", {}, type},
+        {"screen.xterm-256color", {}, type},
+        {"screen-256color", {}, type},
+        {"screen.linux", {}, type},
+        {"xterm-256color", {.sty = "4242.pts-0.host"}, type}, // `term xterm` in a screenrc
+        {"tmux-256color", {.tmux = "/tmp/tmux-1000/default,1,0", .sty = "4242.pts-0.host"}, type},
+        {"linux", {}, nothing},
+        {"linux", {.sty = "4242.pts-0.host"}, nothing},
+        {"vt100", {}, nothing},
+        {"dumb", {}, nothing},
+        {"", {}, nothing},
+    };
+    for (const row& t : table) {
+        SCOPED_TRACE(std::string(t.term) + " STY=" + std::string(t.names.sty));
+        EXPECT_EQ(probe::may_ask_about_itself(t.term, t.names), t.how);
+        const std::string q = probe::terminal_questions({con::colour_depth::palette256}, t.how);
+        EXPECT_EQ(q.find("\x1bP") != std::string::npos, t.how == all) << q.substr(1);
+        EXPECT_EQ(q.find("\x1b[38;2;") != std::string::npos, t.how == all) << q.substr(1);
+        EXPECT_EQ(q.find("\x1b[>c\x1b[>0q") != std::string::npos, t.how != nothing) << q.substr(1);
+    }
+}
+
 // The system's own entries, where it has them, read through libtinfo.
 TEST(TerminalProbe, TheSystemsTerminfoEntries) {
     const con::terminfo_entry direct = con::read_terminfo("xterm-direct");
