@@ -10,7 +10,6 @@ if(EMSCRIPTEN)
 endif()
 
 set(REELMATIK_LANGUAGES tr)
-set(REELMATIK_BUILD_LOCALEDIR ${CMAKE_BINARY_DIR}/locale)
 target_compile_definitions(console PRIVATE CONSOLE_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}"
                                            CONSOLE_BUGS="${REELMATIK_HOMEPAGE}")
 
