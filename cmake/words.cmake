@@ -10,7 +10,11 @@ if(EMSCRIPTEN)
 endif()
 
 set(REELMATIK_LANGUAGES tr)
+# The programs find the catalogues from where they are installed (games/ ->
+# ../share/locale), whatever the prefix; the configured one is the fallback.
+file(RELATIVE_PATH locale_from_program /prefix/${REELMATIK_GAMESDIR} /prefix/${CMAKE_INSTALL_LOCALEDIR})
 target_compile_definitions(console PRIVATE CONSOLE_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}"
+                                           CONSOLE_LOCALEDIR_FROM_PROGRAM="${locale_from_program}"
                                            CONSOLE_BUGS="${REELMATIK_HOMEPAGE}")
 
 find_program(MSGFMT msgfmt REQUIRED)
@@ -23,6 +27,7 @@ foreach(language ${REELMATIK_LANGUAGES})
                      DEPENDS ${PROJECT_SOURCE_DIR}/po/${language}.po VERBATIM)
   install(FILES ${mo} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${language}/LC_MESSAGES)
   list(APPEND catalogues ${mo})
+  file(MAKE_DIRECTORY ${generated}/${language})
   foreach(program ${REELMATIK_PROGRAMS})
     reelmatik_gzip(${PROJECT_SOURCE_DIR}/man/${language}/${program}.6 ${generated}/${language}/${program}.6.gz)
     install(FILES ${generated}/${language}/${program}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man6)

@@ -8,8 +8,9 @@
 namespace console::words {
 
 // Takes the language from the locale (LC_MESSAGES, or LANGUAGE) and binds
-// the catalogue in the install prefix's locale directory, or in the one the
-// variable REELMATIK_LOCALEDIR names (the build tree's, for the tests).
+// the catalogue in the install prefix's locale directory (found from where
+// the program is), or in the one the variable REELMATIK_LOCALEDIR names (the
+// build tree's, for the tests).
 // Texts come back in UTF-8, whatever the locale's character set.
 void open();
 
