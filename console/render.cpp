@@ -91,7 +91,8 @@ std::string filled(std::string_view text, std::string_view value) {
 // The columns of a UTF-8 text of one-column characters (letters with or
 // without their marks, digits, signs).
 int columns(std::string_view utf8) {
-    return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    return static_cast<int>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 // The longest of the texts that fits in `width` columns (UTF-8).

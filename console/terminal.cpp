@@ -118,9 +118,7 @@ int answer(const reading& r, const about& a) {
     return 0;
 }
 
-notice_words notice() {
-    return {tr("terminal too small: %s needed"), tr("%s needed")};
-}
+notice_words notice() { return {tr("terminal too small: %s needed"), tr("%s needed")}; }
 
 } // namespace
 
@@ -134,8 +132,7 @@ int run_on_terminal(void (*program)(), const about& a, int argc, char** argv) {
 }
 
 int run_on_terminal(void (*program)()) {
-    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0)
-        return not_a_terminal();
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return not_a_terminal();
     // The locale decides the bytes of every glyph: its character set, from
     // LC_ALL, LC_CTYPE or LANG; and the language of the words.
     std::setlocale(LC_CTYPE, "");

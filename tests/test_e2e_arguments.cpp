@@ -60,8 +60,8 @@ std::optional<pty_util::environment> speaking(language l) {
     return env;
 }
 
-#define SPEAKING(env, l)                                                                                   \
-    const std::optional<pty_util::environment> env = speaking(l);                                          \
+#define SPEAKING(env, l) \
+    const std::optional<pty_util::environment> env = speaking(l); \
     if (!env) GTEST_SKIP() << "localedef could not make tr_TR.UTF-8 (Debian's locales package)"
 
 struct run_result {
@@ -102,7 +102,8 @@ std::vector<std::string> lines(const std::string& out) {
 
 // The columns of a line of UTF-8 (letters with or without their marks: one each).
 std::size_t columns(std::string_view s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 std::size_t widest(const std::vector<std::string>& v) {
@@ -111,7 +112,9 @@ std::size_t widest(const std::vector<std::string>& v) {
     return w;
 }
 
-const std::string& binary(const std::string& name) { return name == "cizim" ? cizim_binary : reelmatik_binary; }
+const std::string& binary(const std::string& name) {
+    return name == "cizim" ? cizim_binary : reelmatik_binary;
+}
 
 } // namespace
 
@@ -126,14 +129,29 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
         std::vector<std::string> says; // further on
     };
     const row table[] = {
-        {"reelmatik", en, {"--help"}, 0, "Usage: reelmatik [OPTION]",
-         {"  -h, --help     display this help and exit", "      --version  output version information and exit",
-          "the first Up or Down already moves", "The manual: man 6 reelmatik", "Report bugs at: <"}},
-        {"reelmatik", tr, {"--help"}, 0, "Kullanım: reelmatik [SEÇENEK]",
-         {"  -h, --help     bu yardımı gösterir ve çıkar", "ilk Yukarı ya da Aşağı vurguyu son seçimden hemen",
-          "Kılavuz: man 6 reelmatik", "Hataları şuraya bildirin: <"}},
+        {"reelmatik",
+         en,
+         {"--help"},
+         0,
+         "Usage: reelmatik [OPTION]",
+         {"  -h, --help     display this help and exit",
+          "      --version  output version information and exit", "the first Up or Down already moves",
+          "The manual: man 6 reelmatik", "Report bugs at: <"}},
+        {"reelmatik",
+         tr,
+         {"--help"},
+         0,
+         "Kullanım: reelmatik [SEÇENEK]",
+         {"  -h, --help     bu yardımı gösterir ve çıkar",
+          "ilk Yukarı ya da Aşağı vurguyu son seçimden hemen", "Kılavuz: man 6 reelmatik",
+          "Hataları şuraya bildirin: <"}},
         // The C locale has no "█" or "İ": their stand-ins.
-        {"cizim", en, {"--help"}, 0, "Usage: cizim [OPTION]", {"a swatch [#]", "[#]-SIL", "reports the mouse"}},
+        {"cizim",
+         en,
+         {"--help"},
+         0,
+         "Usage: cizim [OPTION]",
+         {"a swatch [#]", "[#]-SIL", "reports the mouse"}},
         {"cizim", tr, {"-h"}, 0, "Kullanım: cizim [SEÇENEK]", {"[█]-BÜYÜK SİL", "Fareyi bildiren"}},
         {"reelmatik", en, {"--version"}, 0, "reelmatik (reelmatik) 1.0", {"License GPLv2+", "NO WARRANTY"}},
         {"cizim", tr, {"--version"}, 0, "cizim (reelmatik) 1.0", {"Lisans GPLv2+", "GARANTİSİ YOKTUR"}},
@@ -141,13 +159,25 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
         // The first option decides, wherever the operands stand.
         {"cizim", en, {"--help", "--version"}, 0, "Usage: cizim [OPTION]", {}},
         {"reelmatik", en, {"picture", "--he"}, 0, "Usage: reelmatik [OPTION]", {}},
-        {"reelmatik", en, {"--play"}, 2, "reelmatik: unrecognized option '--play'",
+        {"reelmatik",
+         en,
+         {"--play"},
+         2,
+         "reelmatik: unrecognized option '--play'",
          {"Try 'reelmatik --help' for more information."}},
-        {"reelmatik", tr, {"--play", "--help"}, 2, "reelmatik: tanınmayan seçenek '--play'",
+        {"reelmatik",
+         tr,
+         {"--play", "--help"},
+         2,
+         "reelmatik: tanınmayan seçenek '--play'",
          {"Daha fazla bilgi için 'reelmatik --help' yazın."}},
         {"cizim", en, {"-x"}, 2, "cizim: unrecognized option '-x'", {"Try 'cizim --help'"}},
         {"cizim", en, {"--helpful"}, 2, "cizim: unrecognized option '--helpful'", {}},
-        {"cizim", en, {"picture.txt"}, 2, "cizim: extra operand 'picture.txt'",
+        {"cizim",
+         en,
+         {"picture.txt"},
+         2,
+         "cizim: extra operand 'picture.txt'",
          {"Try 'cizim --help' for more information."}},
         {"cizim", tr, {"picture.txt"}, 2, "cizim: fazladan işlenen 'picture.txt'", {"'cizim --help' yazın"}},
         {"reelmatik", en, {""}, 2, "reelmatik: extra operand ''", {}},
@@ -163,7 +193,8 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
         ASSERT_FALSE(v.empty());
         EXPECT_EQ(v[0], t.first_line);
         EXPECT_LE(widest(v), 79U) << readable(r.out, 2000);
-        for (const std::string& s : t.says) EXPECT_NE(r.out.find(s), std::string::npos) << readable(r.out, 2000);
+        for (const std::string& s : t.says)
+            EXPECT_NE(r.out.find(s), std::string::npos) << readable(r.out, 2000);
         EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << readable(r.out, 400);
         EXPECT_TRUE(r.settings_kept);
     }
@@ -199,7 +230,8 @@ spawned spawn(const std::string& path, const std::vector<std::string>& args, con
     ::close(err[1]);
     spawned r;
     char buf[512];
-    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) r.error.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;)
+        r.error.append(buf, static_cast<std::size_t>(n));
     ::close(err[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -253,7 +285,8 @@ TEST(Arguments, NoMouseAndTooSmallInTurkish) {
         const int status = p.wait_exit(3000);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(p.pty->error_output(), "cizim: bu uçbirim fareyi bildirmiyor: xterm, tmux ya da GNU screen deneyin\n");
+        EXPECT_EQ(p.pty->error_output(),
+                  "cizim: bu uçbirim fareyi bildirmiyor: xterm, tmux ya da GNU screen deneyin\n");
     }
     run_options o;
     o.cols = 60;
@@ -261,6 +294,9 @@ TEST(Arguments, NoMouseAndTooSmallInTurkish) {
     o.extra_env = *env;
     program p(reelmatik_binary, o);
     EXPECT_TRUE(p.wait_until(
-        [&] { return p.screen.text(1, 10, 60).find("uçbirim çok küçük: 80x25 gerekli") != std::string::npos; }, 3000))
+        [&] {
+            return p.screen.text(1, 10, 60).find("uçbirim çok küçük: 80x25 gerekli") != std::string::npos;
+        },
+        3000))
         << readable(p.written());
 }

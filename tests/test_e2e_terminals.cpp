@@ -54,7 +54,8 @@ void expect_no_mouse_end(program& p, bool asked) {
     expect_modes_undone(p.written(), false);
     expect_terminal_plain(p.screen);
     // One line on standard error says why.
-    EXPECT_EQ(p.pty->error_output(), "cizim: this terminal reports no mouse: try xterm, tmux or GNU screen\n");
+    EXPECT_EQ(p.pty->error_output(),
+              "cizim: this terminal reports no mouse: try xterm, tmux or GNU screen\n");
 }
 
 std::optional<std::string> tool(const char* name) {

@@ -633,7 +633,10 @@ TEST(Render, NoticeInTurkishIsCentredByColumnsInEitherSet) {
     };
     const row table[] = {
         {"UTF-8", 40, "uçbirim çok küçük: 80x25 gerekli", 5},
-        {"ISO-8859-9", 40, "u\xe7" "birim \xe7ok k\xfc\xe7\xfck: 80x25 gerekli", 5},
+        {"ISO-8859-9", 40,
+         "u\xe7"
+         "birim \xe7ok k\xfc\xe7\xfck: 80x25 gerekli",
+         5},
         {"UTF-8", 31, "80x25 gerekli", 10},
     };
     for (const row& t : table) {
