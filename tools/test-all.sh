@@ -13,7 +13,7 @@
 # emscripten, tested in headless chromium). With names, only those run.
 # JOBS sets the build's parallel jobs (default: every processor).
 set -euo pipefail
-cd "$(git -C "$(dirname "$0")" rev-parse --show-toplevel)"
+cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
 packages=(g++ clang cmake pkg-config gettext libgtest-dev libvterm-dev libtinfo-dev ncurses-term locales
