@@ -106,13 +106,23 @@ int mistaken(const std::string& what) {
     return 2;
 }
 
+// An argument as the user gave it, its control characters as '?', so that
+// naming it cannot drive the terminal.
+std::string as_given(std::string_view arg) {
+    std::string s(arg);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return s;
+}
+
 int answer(const reading& r, const about& a) {
     const std::string_view name = program_invocation_short_name;
     switch (r.what) {
     case request::help: return shown(help(a, name));
     case request::version: return shown(version(name));
-    case request::unknown_option: return mistaken(filled(tr("unrecognized option '%s'"), r.argument));
-    case request::extra_operand: return mistaken(filled(tr("extra operand '%s'"), r.argument));
+    case request::unknown_option:
+        return mistaken(filled(tr("unrecognized option '%s'"), as_given(r.argument)));
+    case request::extra_operand: return mistaken(filled(tr("extra operand '%s'"), as_given(r.argument)));
     case request::run: break;
     }
     return 0;

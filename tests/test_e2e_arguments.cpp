@@ -182,6 +182,8 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
         {"cizim", tr, {"picture.txt"}, 2, "cizim: fazladan işlenen 'picture.txt'", {"'cizim --help' yazın"}},
         {"reelmatik", en, {""}, 2, "reelmatik: extra operand ''", {}},
         {"reelmatik", en, {"--", "--help"}, 2, "reelmatik: extra operand '--help'", {}},
+        // Named, but never sent to the terminal as a control sequence.
+        {"cizim", en, {"--\x1b[2J"}, 2, "cizim: unrecognized option '--?[2J'", {}},
     };
     for (const row& t : table) {
         SCOPED_TRACE(std::string(t.program) + (t.lang == tr ? " (Turkish)" : " (C)") +
