@@ -56,7 +56,7 @@ std::string filled(std::string_view text, std::string_view value) {
 // `local` (already in it) after it; false when it could not all be written.
 bool print(std::FILE* to, std::string_view text, std::string_view local = {}) {
     const std::string s = in_charset(text, glyphs_for(::nl_langinfo(CODESET))) + std::string(local);
-    return std::fwrite(s.data(), 1, s.size(), to) == s.size() && std::fflush(to) == 0;
+    return std::fprintf(to, "%.*s", static_cast<int>(s.size()), s.data()) >= 0 && std::fflush(to) == 0;
 }
 
 // One line on standard error: the program's name, the text, then the
