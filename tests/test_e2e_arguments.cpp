@@ -43,9 +43,9 @@ std::string turkish_locale_dir() {
 enum class language : unsigned char { english, turkish };
 
 // The environment of one language, whatever the caller's: the locale, no
-// LANGUAGE list, and the build tree's catalogues. Empty when the Turkish
-// locale cannot be had.
-std::optional<pty_util::environment> speaking(language l) {
+// LANGUAGE list, and the build tree's catalogues (the Turkish locale must
+// be had: turkish_locale_dir() not empty).
+pty_util::environment speaking(language l) {
     pty_util::environment env{{"LANGUAGE", std::nullopt},
                               {"LC_MESSAGES", std::nullopt},
                               {"LC_CTYPE", std::nullopt},
@@ -55,14 +55,11 @@ std::optional<pty_util::environment> speaking(language l) {
         return env;
     }
     const std::string dir = turkish_locale_dir();
-    if (dir.empty()) return std::nullopt;
     env.insert(env.end(), {{"LANG", "tr_TR.UTF-8"}, {"LC_ALL", "tr_TR.UTF-8"}, {"LOCPATH", dir}});
     return env;
 }
 
-#define SPEAKING(env, l) \
-    const std::optional<pty_util::environment> env = speaking(l); \
-    if (!env) GTEST_SKIP() << "localedef could not make tr_TR.UTF-8 (Debian's locales package)"
+constexpr const char* no_turkish = "localedef could not make tr_TR.UTF-8 (Debian's locales package)";
 
 struct run_result {
     int status = -1;
@@ -119,6 +116,7 @@ const std::string& binary(const std::string& name) {
 } // namespace
 
 TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched) {
+    if (turkish_locale_dir().empty()) GTEST_SKIP() << no_turkish;
     const language en = language::english, tr = language::turkish;
     struct row {
         const char* program;
@@ -188,8 +186,7 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
     for (const row& t : table) {
         SCOPED_TRACE(std::string(t.program) + (t.lang == tr ? " (Turkish)" : " (C)") +
                      (t.args.empty() ? "" : " " + t.args[0]));
-        SPEAKING(env, t.lang);
-        const run_result r = run(binary(t.program), t.args, *env);
+        const run_result r = run(binary(t.program), t.args, speaking(t.lang));
         EXPECT_EQ(r.status, t.status);
         const std::vector<std::string> v = lines(r.out);
         ASSERT_FALSE(v.empty());
@@ -247,6 +244,7 @@ spawned spawn(const std::string& path, const std::vector<std::string>& args, con
 // and one line on standard error. Without a terminal the program says so,
 // and starts nothing.
 TEST(Arguments, FailedWritesAndNoTerminalAreSaidInTheLanguage) {
+    if (turkish_locale_dir().empty()) GTEST_SKIP() << no_turkish;
     struct row {
         const char* program;
         language lang;
@@ -266,8 +264,7 @@ TEST(Arguments, FailedWritesAndNoTerminalAreSaidInTheLanguage) {
     };
     for (const row& t : table) {
         SCOPED_TRACE(std::string(t.program) + (t.lang == tr ? " (Turkish) " : " (C) ") + t.out);
-        SPEAKING(env, t.lang);
-        const spawned r = spawn(binary(t.program), t.args, *env, t.out);
+        const spawned r = spawn(binary(t.program), t.args, speaking(t.lang), t.out);
         EXPECT_EQ(r.status, t.status);
         EXPECT_TRUE(r.error.starts_with(t.error_starts)) << r.error;
         EXPECT_EQ(lines(r.error).size(), 1U) << r.error;
@@ -277,12 +274,13 @@ TEST(Arguments, FailedWritesAndNoTerminalAreSaidInTheLanguage) {
 
 // The no-mouse line and the too-small notice in Turkish.
 TEST(Arguments, NoMouseAndTooSmallInTurkish) {
-    SPEAKING(env, language::turkish);
+    if (turkish_locale_dir().empty()) GTEST_SKIP() << no_turkish;
+    const pty_util::environment env = speaking(language::turkish);
     {
         run_options o;
         o.rows = 50;
         o.term = "dumb";
-        o.extra_env = *env;
+        o.extra_env = env;
         program p(cizim_binary, o);
         const int status = p.wait_exit(3000);
         ASSERT_TRUE(WIFEXITED(status));
@@ -293,7 +291,7 @@ TEST(Arguments, NoMouseAndTooSmallInTurkish) {
     run_options o;
     o.cols = 60;
     o.rows = 20;
-    o.extra_env = *env;
+    o.extra_env = env;
     program p(reelmatik_binary, o);
     EXPECT_TRUE(p.wait_until(
         [&] {
