@@ -343,14 +343,17 @@ void main() {
 
 namespace {
 [[maybe_unused]] constexpr console::about about_cizim{
-    "a drawing program that paints full blocks with the mouse on the PC's\n"
-    "80x50 colour text screen, in Turkish.",
-    "Mouse targets (the left button, acting while it is held): the canvas paints; a swatch [█] chooses\n"
-    "its colour, [█->Siyah black; [█]-SİL and [█]-BÜYÜK SİL are the small and the big eraser; the two\n"
-    "blocks above Büyük and Küçük choose the brush; the block left of MENÜ opens the menu (Yeni: a new\n"
-    "picture, İptal: close, ÇIKIŞ: quit); the X of [X] quits. It reads no keys.",
-    "It needs a terminal of at least 80x50 that reports the mouse: an xterm-compatible terminal, tmux or\n"
-    "GNU screen. Without one it ends at once with status 1."};
+    console::N_("A drawing program that paints full blocks with the mouse on the PC's 80x50\n"
+                "colour text screen, in Turkish.\n"),
+    console::N_("The left button acts while it is held: on the canvas it paints; a swatch [█]\n"
+                "chooses its colour, [█->Siyah black; [█]-SİL and [█]-BÜYÜK SİL are the small\n"
+                "and the big eraser; the blocks above Büyük and Küçük choose the brush; the\n"
+                "block left of MENÜ opens the menu (Yeni: a new picture, İptal: close, ÇIKIŞ:\n"
+                "quit); the X of [X] quits. It reads no keys; Ctrl-C quits.\n"
+                "\n"
+                "It needs a terminal of at least 80x50 that reports the mouse: an\n"
+                "xterm-compatible terminal, tmux or GNU screen; without one it ends at once\n"
+                "with status 1.\n")};
 } // namespace
 
 CONSOLE_PROGRAM_ENTRY(cizim::main, about_cizim)

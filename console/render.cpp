@@ -69,19 +69,33 @@ void colour(std::string& out, colour_depth depth, int c, bool background) {
     }
 }
 
-// The shortest of the texts that fit in `width` columns.
-std::string notice_text(const frame& f, int width) {
+// "%s" in a text replaced by `value`.
+std::string filled(std::string_view text, std::string_view value) {
+    std::string s(text);
+    if (const std::size_t at = s.find("%s"); at != std::string::npos) s.replace(at, 2, value);
+    return s;
+}
+
+// The columns of a UTF-8 text of one-column characters (letters with or
+// without their marks, digits, signs).
+int columns(std::string_view utf8) {
+    return static_cast<int>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// The longest of the texts that fits in `width` columns (UTF-8).
+std::string notice_text(const frame& f, int width, const notice_words& words) {
     const int w = cell_width(f);
     const std::string need = std::to_string(f.cols * w) + "x" + std::to_string(f.rows);
-    for (const std::string& s : {"terminal too small: " + need + " needed", need + " needed", need})
-        if (static_cast<int>(s.size()) <= width) return s;
+    for (const std::string& s : {filled(words.too_small, need), filled(words.needed, need), need})
+        if (columns(s) <= width) return s;
     return need.substr(0, static_cast<std::size_t>(std::max(width, 0)));
 }
 
 } // namespace
 
 renderer::renderer(const terminal_description& terminal)
-    : depth_(terminal.depth), caps_(terminal.caps), glyphs_(terminal.glyphs) {
+    : depth_(terminal.depth), caps_(terminal.caps), glyphs_(terminal.glyphs), notice_words_(terminal.notice) {
     line_drawing_ =
         std::any_of(glyphs_.begin(), glyphs_.end(), [](const glyph_bytes& g) { return g.line_drawing; });
 }
@@ -315,14 +329,14 @@ void renderer::notice(const frame& f, shape size, std::string& out) {
     front_cols_ = 0;
     front_rows_ = 0;
     if (notice_shown_ || size.cols < 1 || size.rows < 1) return;
-    const std::string text = notice_text(f, size.cols);
+    const std::string text = notice_text(f, size.cols, notice_words_);
     const int row = (size.rows + 1) / 2;
     clear(out);
     if (g0_ != 0 && line_drawing_) out += "\x1b(B";
     g0_ = 0;
     show_cursor(false, out);
-    out += cup((size.cols - static_cast<int>(text.size())) / 2 + 1, row);
-    out += text;
+    out += cup((size.cols - columns(text)) / 2 + 1, row);
+    out += in_charset(text, glyphs_);
     at_ = {};
     notice_shown_ = true;
     bottom_row_ = row;

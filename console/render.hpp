@@ -74,6 +74,7 @@ private:
     colour_depth depth_;
     capabilities caps_;
     glyph_table glyphs_;
+    notice_words notice_words_;
     bool line_drawing_ = false; // some glyph is sent from the DEC graphics set
     int g0_ = -1;               // 1: G0 holds the DEC graphics set, 0: ASCII, -1: not known
     bool doubled_ = false;      // this frame's rows are double-width lines

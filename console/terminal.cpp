@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "console.hpp"
 #include "entry.hpp"
 #include "terminal_host.hpp"
+#include "words.hpp"
 
 namespace console {
 
@@ -41,55 +43,116 @@ probe::emulator_names emulator_names() {
             environment("XTERM_VERSION")};
 }
 
-int not_a_terminal(const char* why) {
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why);
+using words::tr;
+
+// "%s" in a text replaced by `value`.
+std::string filled(std::string_view text, std::string_view value) {
+    std::string s(text);
+    if (const std::size_t at = s.find("%s"); at != std::string::npos) s.replace(at, 2, value);
+    return s;
+}
+
+// A text of the program's own (UTF-8) in the locale's character set, and
+// `local` (already in it) after it; false when it could not all be written.
+bool print(std::FILE* to, std::string_view text, std::string_view local = {}) {
+    const std::string s = in_charset(text, glyphs_for(::nl_langinfo(CODESET))) + std::string(local);
+    return std::fprintf(to, "%.*s", static_cast<int>(s.size()), s.data()) >= 0 && std::fflush(to) == 0;
+}
+
+// One line on standard error: the program's name, the text, then the
+// system's own words for `error` (already in the locale's set), if any.
+void complain(std::string_view text, int error = 0) {
+    const std::string line = std::string(program_invocation_short_name) + ": " + std::string(text);
+    print(stderr, line, error != 0 ? std::string(": ") + std::strerror(error) + "\n" : "\n");
+}
+
+int not_a_terminal() {
+    complain(tr("standard input and output must be a terminal"));
     return 2;
 }
 
-// A text of the program's own (UTF-8 in the source) in the locale's
-// character set.
-void print(std::FILE* to, std::string_view text) {
-    const std::string s = in_charset(text, glyphs_for(::nl_langinfo(CODESET)));
-    std::fwrite(s.data(), 1, s.size(), to);
+std::string help(const about& a, std::string_view name) {
+    std::string s = filled(tr("Usage: %s [OPTION]\n"), name);
+    s += tr(a.summary);
+    s += tr("\n"
+            "  -h, --help     display this help and exit\n"
+            "      --version  output version information and exit\n"
+            "\n");
+    s += tr(a.details);
+    s += "\n";
+    s += filled(tr("The manual: man 6 %s\n"), name);
+    s += filled(tr("Report bugs at: <%s>\n"), CONSOLE_BUGS);
+    return s;
 }
 
-int answer(request r, const about& a) {
-    const char* name = program_invocation_short_name;
-    switch (r) {
-    case request::help:
-        print(stdout, std::string(name) + ": " + std::string(a.what) + "\n\n" + std::string(a.controls) +
-                          "\n\n" + std::string(a.terminal) + "\n\nThe manual: man 6 " + name + "\n");
-        return 0;
-    case request::version: std::printf("%s (reelmatik) %s\n", name, CONSOLE_VERSION); return 0;
-    case request::usage:
-    case request::run: std::fprintf(stderr, "usage: %s [--help | --version]\n", name); return 2;
+std::string version(std::string_view name) {
+    return std::string(name) + " (reelmatik) " CONSOLE_VERSION "\n" +
+           tr("License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+// An answer on standard output: status 0, or 1 when it could not be written.
+int shown(const std::string& text) {
+    if (print(stdout, text)) return 0;
+    complain(tr("write error"), errno);
+    return 1;
+}
+
+// A mistake on the command line: named, with the way to the help; status 2.
+int mistaken(const std::string& what) {
+    complain(what);
+    print(stderr, filled(tr("Try '%s --help' for more information.\n"), program_invocation_short_name));
+    return 2;
+}
+
+// An argument as the user gave it, its control characters as '?', so that
+// naming it cannot drive the terminal.
+std::string as_given(std::string_view arg) {
+    std::string s(arg);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return s;
+}
+
+int answer(const reading& r, const about& a) {
+    const std::string_view name = program_invocation_short_name;
+    switch (r.what) {
+    case request::help: return shown(help(a, name));
+    case request::version: return shown(version(name));
+    case request::unknown_option:
+        return mistaken(filled(tr("unrecognized option '%s'"), as_given(r.argument)));
+    case request::extra_operand: return mistaken(filled(tr("extra operand '%s'"), as_given(r.argument)));
+    case request::run: break;
     }
-    return 2;
+    return 0;
 }
+
+notice_words notice() { return {tr("terminal too small: %s needed"), tr("%s needed")}; }
 
 } // namespace
 
 int run_on_terminal(void (*program)(), const about& a, int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
-    const request r =
+    words::open();
+    const reading r =
         read_arguments({argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))});
-    if (r != request::run) return answer(r, a);
+    if (r.what != request::run) return answer(r, a);
     return run_on_terminal(program);
 }
 
 int run_on_terminal(void (*program)()) {
-    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0)
-        return not_a_terminal("standard input and output must be a terminal");
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return not_a_terminal();
     // The locale decides the bytes of every glyph: its character set, from
-    // LC_ALL, LC_CTYPE or LANG.
+    // LC_ALL, LC_CTYPE or LANG; and the language of the words.
     std::setlocale(LC_CTYPE, "");
+    words::open();
     std::optional<terminal_host> h;
     try {
         h.emplace(STDIN_FILENO, STDOUT_FILENO, std::string(environment("TERM")), environment("COLORTERM"),
-                  emulator_names(), ::nl_langinfo(CODESET));
+                  emulator_names(), ::nl_langinfo(CODESET), notice());
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "%s: cannot set up the terminal: %s\n", program_invocation_short_name,
-                     e.code().message().c_str());
+        complain(tr("cannot set up the terminal"), e.code().value());
         return 2;
     }
     bool no_mouse = false;
@@ -102,8 +165,7 @@ int run_on_terminal(void (*program)()) {
         // A write the terminal refused for good (not a hangup): the terminal
         // is given back as far as it still takes anything, and the program ends.
         h->give_back();
-        std::fprintf(stderr, "%s: cannot write to the terminal: %s\n", program_invocation_short_name,
-                     e.code().message().c_str());
+        complain(tr("cannot write to the terminal"), e.code().value());
         return 2;
     } catch (...) {
         h->give_back();
@@ -111,10 +173,7 @@ int run_on_terminal(void (*program)()) {
     }
     h->give_back();
     if (!no_mouse) return 0;
-    std::fprintf(stderr,
-                 "%s: this terminal does not report the mouse; run it in one that does: an "
-                 "xterm-compatible terminal, tmux or GNU screen\n",
-                 program_invocation_short_name);
+    complain(tr("this terminal reports no mouse: try xterm, tmux or GNU screen"));
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "charset.hpp"
 
@@ -25,10 +26,20 @@ struct capabilities {
     bool double_width_lines = false;
 };
 
+// The notice shown in place of the picture while the terminal is smaller
+// than the mode, in UTF-8 (the user's language), "%s" standing for the
+// size needed: the longer form where it fits, else the shorter, else the
+// size alone.
+struct notice_words {
+    std::string too_small = "terminal too small: %s needed";
+    std::string needed = "%s needed";
+};
+
 struct terminal_description {
     colour_depth depth = colour_depth::ansi16;
     capabilities caps{};
     glyph_table glyphs = utf8_glyphs;
+    notice_words notice{};
 };
 
 } // namespace console

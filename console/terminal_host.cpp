@@ -66,13 +66,20 @@ bool hung_up(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+terminal_description worded(terminal_description d, notice_words notice) {
+    d.notice = std::move(notice);
+    return d;
+}
+
 } // namespace
 
 terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
-                             const probe::emulator_names& names, std::string_view codeset)
+                             const probe::emulator_names& names, std::string_view codeset,
+                             notice_words notice)
     : in_(in_fd), out_(out_fd), term_(std::move(term)), asking_(probe::may_ask_about_itself(term_, names)),
       saved_(current_settings(in_fd)),
-      described_(probe::describe(term_, colorterm, names, read_terminfo(term_), codeset)),
+      described_(
+          worded(probe::describe(term_, colorterm, names, read_terminfo(term_), codeset), std::move(notice))),
       render_(described_) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);

@@ -22,9 +22,10 @@ public:
     // terminals; `term` and `colorterm` are the environment's TERM and
     // COLORTERM, `names` what else it says of the emulator, `codeset` the
     // locale's character set. The terminal's description comes from these
-    // and the system's terminfo entry for `term`.
+    // and the system's terminfo entry for `term`; `notice` is the too-small
+    // notice in the user's language.
     terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
-                  const probe::emulator_names& names, std::string_view codeset);
+                  const probe::emulator_names& names, std::string_view codeset, notice_words notice = {});
     ~terminal_host() override;
     terminal_host(const terminal_host&) = delete;
     terminal_host& operator=(const terminal_host&) = delete;

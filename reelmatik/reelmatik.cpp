@@ -505,13 +505,16 @@ void main() {
 
 namespace {
 [[maybe_unused]] constexpr console::about about_reelmatik{
-    "a three-reel slot machine played with the keyboard on the PC's\n"
-    "80x25 colour text screen, in Turkish, after an animated opening in the 40-column mode.",
-    "Keys: Up and Down move the menu's highlight (the first key shows it, the next ones move it), Enter\n"
-    "carries out the highlighted item (spin, start again, how to play, credits, exit); any key ends a\n"
-    "spin's result, the help page or the credits; Ctrl-C quits at any time, Ctrl-Z suspends.",
-    "It needs a colour terminal of at least 80x25 (an xterm-compatible one, the Linux console, tmux or\n"
-    "GNU screen); the opening is drawn in double-width letters where the terminal says it can."};
+    console::N_("A three-reel slot machine played with the keyboard on the PC's 80x25 colour\n"
+                "text screen, in Turkish, after an animated opening in the 40-column mode.\n"),
+    console::N_("Keys: Up and Down move the menu's highlight, Enter carries out the highlighted\n"
+                "item (spin, start again, how to play, credits, exit), any key ends a spin's\n"
+                "result, the help page or the credits; Ctrl-C quits, Ctrl-Z suspends.\n"
+                "The menu is drawn without its highlight: the first Up or Down already moves\n"
+                "it from the last choice, and any other key shows it in place.\n"
+                "\n"
+                "It needs a colour terminal of at least 80x25: an xterm-compatible one, the\n"
+                "Linux console, tmux or GNU screen.\n")};
 } // namespace
 
 CONSOLE_PROGRAM_ENTRY(reelmatik::main, about_reelmatik)

@@ -55,8 +55,7 @@ void expect_no_mouse_end(program& p, bool asked) {
     expect_terminal_plain(p.screen);
     // One line on standard error says why.
     EXPECT_EQ(p.pty->error_output(),
-              "cizim: this terminal does not report the mouse; run it in one that does: "
-              "an xterm-compatible terminal, tmux or GNU screen\n");
+              "cizim: this terminal reports no mouse: try xterm, tmux or GNU screen\n");
 }
 
 std::optional<std::string> tool(const char* name) {

@@ -622,6 +622,36 @@ TEST(Render, NoticeTextsFitTheTerminal) {
     }
 }
 
+// The notice in the user's language: placed by its columns, not its bytes,
+// and sent in the terminal's character set.
+TEST(Render, NoticeInTurkishIsCentredByColumnsInEitherSet) {
+    struct row {
+        const char* codeset;
+        int cols;
+        std::string text;
+        int col;
+    };
+    const row table[] = {
+        {"UTF-8", 40, "uçbirim çok küçük: 80x25 gerekli", 5},
+        {"ISO-8859-9", 40,
+         "u\xe7"
+         "birim \xe7ok k\xfc\xe7\xfck: 80x25 gerekli",
+         5},
+        {"UTF-8", 31, "80x25 gerekli", 10},
+    };
+    for (const row& t : table) {
+        SCOPED_TRACE(std::string(t.codeset) + " " + std::to_string(t.cols));
+        con::terminal_description d{colour_depth::ansi16};
+        d.glyphs = con::glyphs_for(t.codeset);
+        d.notice = {"uçbirim çok küçük: %s gerekli", "%s gerekli"};
+        con::renderer r(d);
+        picture p;
+        const std::string out = render(r, p, {t.cols, 25});
+        EXPECT_EQ(out.substr(out.rfind('H') + 1), t.text);
+        EXPECT_NE(out.find("\x1b[13;" + std::to_string(t.col) + "H"), std::string::npos) << readable(out);
+    }
+}
+
 TEST(Render, InvalidateRedrawsWholeAndAModeChangeToo) {
     con::renderer r({colour_depth::truecolor});
     picture p;

@@ -81,11 +81,13 @@ expected=$(
     for p in reelmatik cizim; do
         echo "usr/games/$p"
         echo "usr/share/man/man6/$p.6.gz"
+        echo "usr/share/man/tr/man6/$p.6.gz"
         echo "usr/share/applications/$p.desktop"
         echo "usr/share/icons/hicolor/scalable/apps/$p.svg"
     done
     echo usr/share/doc/reelmatik/copyright
     echo usr/share/doc/reelmatik/changelog.Debian.gz
+    echo usr/share/locale/tr/LC_MESSAGES/reelmatik.mo
 )
 files=$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
 diff <(echo "$expected" | sort) <(echo "$files") >"$tmp/files.diff" ||

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The words the programs say outside their screen (--help, --version, the
+// usage errors, the lines on standard error and the too-small notice) in
+// the user's language, through GNU gettext: one catalogue, "reelmatik", for
+// both programs; English where the locale has none.
+#pragma once
+
+namespace console::words {
+
+// Takes the language from the locale (LC_MESSAGES, or LANGUAGE) and binds
+// the catalogue in the install prefix's locale directory (found from where
+// the program is), or in the one the variable REELMATIK_LOCALEDIR names (the
+// build tree's, for the tests).
+// Texts come back in UTF-8, whatever the locale's character set.
+void open();
+
+// `english` in the user's language, or itself.
+const char* tr(const char* english);
+
+} // namespace console::words
