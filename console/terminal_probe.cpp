@@ -9,36 +9,68 @@ namespace console::probe {
 
 namespace {
 
-// Terminal types whose emulators all report the mouse in the xterm way.
-constexpr std::array<std::string_view, 17> mouse_types = {
-    "xterm",   "screen", "tmux", "rxvt",  "alacritty", "kitty", "foot",    "wezterm", "st-",
-    "konsole", "gnome",  "vte",  "putty", "mintty",    "iterm", "contour", "ghostty",
+// What the emulators of a family of terminal types are known to do. A row
+// names the type or its first letters ("rxvt" for "rxvt-unicode"); a short
+// name takes a whole word only (st, its "st-256color", but not "stterm").
+struct family {
+    std::string_view name;
+    bool mouse;            // reports the mouse the xterm way
+    bool erases_in_colour; // erases in the current background
+    asking about_itself;   // how far it may be asked about itself
+    bool multiplexer;      // tmux or GNU screen: it repeats nothing past ASCII
 };
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+// clang-format off
+constexpr std::array<family, 19> families = {{
+    // name        mouse  erases about_itself     multiplexer
+    {"xterm",      true,  true,  asking::all,     false},
+    {"screen",     true,  false, asking::type,    true},
+    {"tmux",       true,  true,  asking::all,     true},
+    {"rxvt",       true,  true,  asking::all,     false},
+    {"alacritty",  true,  true,  asking::all,     false},
+    {"kitty",      true,  true,  asking::all,     false},
+    {"foot",       true,  true,  asking::all,     false},
+    {"wezterm",    true,  true,  asking::all,     false},
+    {"st",         true,  true,  asking::all,     false},
+    {"konsole",    true,  false, asking::all,     false},
+    {"gnome",      true,  true,  asking::all,     false},
+    {"vte",        true,  true,  asking::all,     false},
+    {"putty",      true,  false, asking::all,     false},
+    {"mintty",     true,  false, asking::all,     false},
+    {"iterm",      true,  false, asking::all,     false},
+    {"contour",    true,  false, asking::all,     false},
+    {"ghostty",    true,  false, asking::all,     false},
+    {"mlterm",     false, false, asking::all,     false},
+    {"linux",      false, true,  asking::nothing, false},
+}};
+// clang-format on
 
-// Terminal types whose emulators erase in the current background.
-constexpr std::array<std::string_view, 11> erase_in_colour_types = {
-    "xterm", "tmux", "linux", "rxvt", "alacritty", "kitty", "foot", "wezterm", "vte", "gnome", "st-",
-};
-
-bool erases_in_colour(std::string_view term) {
-    if (term == "st") return true;
-    for (const std::string_view t : erase_in_colour_types)
-        if (starts_with(term, t)) return true;
-    return false;
+bool of_family(std::string_view term, const family& f) {
+    if (!term.starts_with(f.name)) return false;
+    if (f.name.size() > 2) return true;
+    const std::string_view rest = term.substr(f.name.size());
+    return rest.empty() || rest.starts_with('-') || rest.starts_with('.');
 }
+
+// The family of a type; an unknown type is asked nothing and said to do nothing.
+family family_of(std::string_view term) {
+    for (const family& f : families)
+        if (of_family(term, f)) return f;
+    return {term, false, false, asking::nothing, false};
+}
+
+bool erases_in_colour(std::string_view term) { return family_of(term).erases_in_colour; }
 
 // Inside tmux or GNU screen the outer emulator's names are still in the
 // environment, but the multiplexer is the terminal: tmux repeats only an
 // ASCII character (a repeat after a full block is dropped), screen nothing.
 bool repeats(std::string_view term, const emulator_names& n) {
-    if (!n.tmux.empty() || starts_with(term, "tmux") || starts_with(term, "screen")) return false;
+    if (!n.tmux.empty() || family_of(term).multiplexer) return false;
     if (!erases_in_colour(term)) return false;
     const bool vte = !n.vte_version.empty() && n.vte_version.size() <= 6 &&
                      n.vte_version.find_first_not_of("0123456789") == std::string_view::npos &&
                      std::stoi(std::string(n.vte_version)) >= 5200;
-    return starts_with(term, "foot") || vte || !n.kitty.empty() || !n.alacritty.empty() || !n.wezterm.empty();
+    return term.starts_with("foot") || vte || !n.kitty.empty() || !n.alacritty.empty() || !n.wezterm.empty();
 }
 
 } // namespace
@@ -57,7 +89,7 @@ capabilities capabilities_for(std::string_view term, const emulator_names& names
     const bool other_emulator = !names.vte_version.empty() || !names.kitty.empty() ||
                                 !names.alacritty.empty() || !names.wezterm.empty();
     const bool xterm_itself =
-        !names.xterm.empty() && starts_with(term, "xterm") && !multiplexed && !other_emulator;
+        !names.xterm.empty() && term.starts_with("xterm") && !multiplexed && !other_emulator;
     return {entry.found ? entry.bce : erases_in_colour(term), repeats(term, names), xterm_itself};
 }
 
@@ -148,9 +180,8 @@ void take_answer(terminal_answers& a, const input_event& reply) {
 }
 
 asking may_ask_about_itself(std::string_view term, const emulator_names& names) {
-    if (!reports_mouse(term) && !starts_with(term, "mlterm")) return asking::nothing;
-    const bool screen = term == "screen" || starts_with(term, "screen.") || starts_with(term, "screen-");
-    return screen || !names.sty.empty() ? asking::type : asking::all;
+    const asking how = family_of(term).about_itself;
+    return how == asking::all && !names.sty.empty() ? asking::type : how;
 }
 
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,
@@ -160,15 +191,6 @@ terminal_description describe(std::string_view term, std::string_view colorterm,
 
 bool may_ask(std::string_view term) { return !term.empty() && term != "dumb"; }
 
-bool reports_mouse(std::string_view term) {
-    if (term == "st" || starts_with(term, "st-")) return true;
-    for (const std::string_view t : mouse_types)
-        if (starts_with(term, t)) return true;
-    return false;
-}
-
-bool mouse_present(std::string_view term, const mouse_answers& a) {
-    return console::mouse_present(a, reports_mouse(term));
-}
+bool reports_mouse(std::string_view term) { return family_of(term).mouse; }
 
 } // namespace console::probe

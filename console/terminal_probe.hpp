@@ -98,7 +98,4 @@ bool may_ask(std::string_view term);
 // Whether a terminal of this type reports the mouse when it does not say.
 bool reports_mouse(std::string_view term);
 
-// Presence from the DECRQM answer where there is one, else from the type.
-bool mouse_present(std::string_view term, const mouse_answers& a);
-
 } // namespace console::probe

@@ -343,7 +343,7 @@ TEST(TerminalProbe, MousePresence) {
     for (const row& t : table) {
         con::mouse_answers a;
         if (t.mode >= 0) a.mode_1000 = t.mode;
-        EXPECT_EQ(probe::mouse_present(t.term, a), t.present) << t.term << " " << t.mode;
+        EXPECT_EQ(con::mouse_present(a, probe::reports_mouse(t.term)), t.present) << t.term << " " << t.mode;
     }
     EXPECT_FALSE(probe::may_ask("dumb"));
     EXPECT_FALSE(probe::may_ask(""));
