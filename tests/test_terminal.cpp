@@ -144,77 +144,34 @@ TEST(TerminalProbe, TheTerminalsAnswersRefineTheDescription) {
         colour_depth depth;
         bool erase, double_width;
     };
+    constexpr auto c24 = colour_depth::truecolor, c256 = colour_depth::palette256, c16 = colour_depth::ansi16;
+    const probe::emulator_names in_vte{.vte_version = "7000", .xterm = "379"};
+    const con::terminfo_entry direct{true, 0x1000000, false, true};
+    const con::terminfo_entry screen{true, 8, false, false};
+    // clang-format off
     const row table[] = {
         // xterm 379 with TERM=xterm and xterm-256color: 24-bit colour held exactly
-        {"xterm",
-         "",
-         in_xterm,
-         xterm8,
-         {"0;38:2::1:2:3m", {}, false, 41, "XTerm(379)"},
-         colour_depth::truecolor,
-         true,
-         true},
-        {"xterm-256color",
-         "",
-         in_xterm,
-         xterm256,
-         {"0;38:2::1:2:3m", {}, false, 41, "XTerm(379)"},
-         colour_depth::truecolor,
-         true,
-         true},
+        {"xterm",          "",          in_xterm, xterm8,   {"0;38:2::1:2:3m", {}, false, 41, "XTerm(379)"}, c24,  true,  true},
+        {"xterm-256color", "",          in_xterm, xterm256, {"0;38:2::1:2:3m", {}, false, 41, "XTerm(379)"}, c24,  true,  true},
         // mlterm 3.9: the nearest of 256, and colors=256
-        {"mlterm", "", {}, mlterm, {"0;38;5;16m", 256, false, 24, {}}, colour_depth::palette256, true, true},
-        {"mlterm", "", {}, mlterm, {{}, 256, false, {}, {}}, colour_depth::palette256, true, false},
+        {"mlterm",         "",          {},       mlterm,   {"0;38;5;16m", 256, false, 24, {}},              c256, true,  true},
+        {"mlterm",         "",          {},       mlterm,   {{}, 256, false, {}, {}},                        c256, true,  false},
         // rxvt-unicode and st answer only the device attributes: the entry stands
-        {"st-256color", "", {}, xterm256, {}, colour_depth::palette256, true, false},
-        {"st", "", {}, st, {}, colour_depth::ansi16, true, false},
+        {"st-256color",    "",          {},       xterm256, {},                                              c256, true,  false},
+        {"st",             "",          {},       st,       {},                                              c16,  true,  false},
         // a terminal that knows RGB
-        {"xterm-256color", "", {}, xterm256, {{}, {}, true, {}, {}}, colour_depth::truecolor, true, false},
+        {"xterm-256color", "",          {},       xterm256, {{}, {}, true, {}, {}},                          c24,  true,  false},
         // answers never lower: 24-bit from the entry stays
-        {"xterm-direct",
-         "",
-         {},
-         {true, 0x1000000, false, true},
-         {"0;38;5;16m", 8, false, {}, {}},
-         colour_depth::truecolor,
-         true,
-         false},
+        {"xterm-direct",   "",          {},       direct,   {"0;38;5;16m", 8, false, {}, {}},                c24,  true,  false},
         // tmux inside xterm answers for itself: no double-width lines, whatever the environment
-        {"xterm-256color",
-         "",
-         in_xterm,
-         xterm256,
-         {{}, {}, false, 84, "tmux 3.3a"},
-         colour_depth::palette256,
-         true,
-         false},
-        {"xterm-256color",
-         "",
-         in_xterm,
-         xterm256,
-         {{}, {}, false, 84, {}},
-         colour_depth::palette256,
-         true,
-         false},
-        {"screen",
-         "",
-         {},
-         {true, 8, false, false},
-         {{}, {}, false, 83, {}},
-         colour_depth::ansi16,
-         false,
-         false},
+        {"xterm-256color", "",          in_xterm, xterm256, {{}, {}, false, 84, "tmux 3.3a"},                c256, true,  false},
+        {"xterm-256color", "",          in_xterm, xterm256, {{}, {}, false, 84, {}},                         c256, true,  false},
+        {"screen",         "",          {},       screen,   {{}, {}, false, 83, {}},                         c16,  false, false},
         // no answer at all: the environment's word
-        {"xterm", "", in_xterm, xterm8, {}, colour_depth::ansi16, true, true},
-        {"xterm-256color",
-         "truecolor",
-         {.vte_version = "7000", .xterm = "379"},
-         xterm256,
-         {{}, {}, false, 65, {}},
-         colour_depth::truecolor,
-         true,
-         false},
+        {"xterm",          "",          in_xterm, xterm8,   {},                                              c16,  true,  true},
+        {"xterm-256color", "truecolor", in_vte,   xterm256, {{}, {}, false, 65, {}},                         c24,  true,  false},
     };
+    // clang-format on
     for (const row& t : table) {
         const con::terminal_description d =
             probe::refined(probe::describe(t.term, t.colorterm, t.names, t.entry, "UTF-8"), t.answers);
