@@ -251,18 +251,27 @@ TEST(Terminals, AnXtermThatAnswersNothingStillHasTheMouse) {
     EXPECT_TRUE(paints(p, 30, 20, depth::palette256));
 }
 
-// tmux, with its mouse option off and on: the drawing program draws, and a
-// click made in the terminal outside tmux reaches it at the right cell.
-TEST(Terminals, CizimInTmuxSeesClicksWithTheMouseOptionOffAndOn) {
-    const auto path = tool("tmux");
-    if (!path) GTEST_SKIP() << "tmux is not installed";
-    for (const bool mouse : {false, true}) {
-        SCOPED_TRACE(mouse ? "mouse on" : "mouse off");
-        const multiplexer m = tmux(*path, cizim_binary, mouse);
+// The drawing program draws and sees clicks through tmux, with its mouse
+// option off and on, and through GNU screen. Inside, the program sees the
+// 256-colour path: TERM=tmux-256color, or screen.xterm-256color from the
+// xterm-256color outside.
+TEST(Terminals, CizimSeesClicksInTmuxAndGnuScreen) {
+    const auto tmux_path = tool("tmux");
+    const auto screen_path = tool("screen");
+    if (!tmux_path || !screen_path) GTEST_SKIP() << "tmux or GNU screen is not installed";
+    const struct {
+        const char* name;
+        multiplexer m;
+    } table[] = {
+        {"tmux, mouse off", tmux(*tmux_path, cizim_binary, false)},
+        {"tmux, mouse on", tmux(*tmux_path, cizim_binary, true)},
+        {"GNU screen", screen(*screen_path, cizim_binary)},
+    };
+    for (const auto& [name, m] : table) {
+        SCOPED_TRACE(name);
         ends_servers guard;
         guard.commands.push_back(m.cleanup);
         const auto p = inside(m, 50);
-        // In tmux the program sees TERM=tmux-256color: the 256-colour path.
         ASSERT_TRUE(p->wait_until([&] { return drawing_up(*p); }, 5000)) << readable(p->written());
         p->pump(300); // tmux applies the options after the window starts
         EXPECT_EQ(look(p->screen, 3, 13, 80, depth::palette256).fg, 1);
@@ -271,28 +280,9 @@ TEST(Terminals, CizimInTmuxSeesClicksWithTheMouseOptionOffAndOn) {
         p->mouse_move(78, 1);
         p->mouse_button(left_button, true);
         const int status = p->wait_exit(5000);
-        EXPECT_TRUE(WIFEXITED(status)) << "tmux did not end with the program: " << status;
+        EXPECT_TRUE(WIFEXITED(status)) << "the multiplexer did not end with the program: " << status;
         EXPECT_TRUE(same_settings(p->pty->settings(), p->pty->before));
     }
-}
-
-// GNU screen: the drawing program draws and sees clicks through it.
-TEST(Terminals, CizimInGnuScreenSeesClicks) {
-    const auto path = tool("screen");
-    if (!path) GTEST_SKIP() << "GNU screen is not installed";
-    const multiplexer m = screen(*path, cizim_binary);
-    ends_servers guard;
-    guard.commands.push_back(m.cleanup);
-    const auto p = inside(m, 50);
-    // Outside is xterm-256color, so screen gives its window TERM=screen.xterm-256color.
-    ASSERT_TRUE(p->wait_until([&] { return drawing_up(*p); }, 5000)) << readable(p->written());
-    EXPECT_EQ(look(p->screen, 3, 13, 80, depth::palette256).fg, 1);
-    EXPECT_TRUE(paints(*p, 30, 20, depth::palette256));
-    p->mouse_move(78, 1);
-    p->mouse_button(left_button, true);
-    const int status = p->wait_exit(5000);
-    EXPECT_TRUE(WIFEXITED(status)) << "screen did not end with the program: " << status;
-    EXPECT_TRUE(same_settings(p->pty->settings(), p->pty->before));
 }
 
 // A row of the terminal outside with the text of a DCS question on it
