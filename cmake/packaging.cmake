@@ -19,6 +19,7 @@ option(REELMATIK_INSTALL_DOCS "Install the copyright and changelog in share/doc/
 set(REELMATIK_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/reelmatik)
 set(REELMATIK_ICON_SIZES 16 32 48 64 128 256)
 set(generated ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${generated})
 find_program(GZIP gzip REQUIRED)
 
 # gzip -9n: the smallest file, and no name or time stamp, so two builds give the same bytes.
