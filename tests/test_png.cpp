@@ -110,8 +110,11 @@ TEST(Png, ALargePictureTakesSeveralStoredBlocks) {
     const bytes raw = unstore(c[1].data, blocks);
     EXPECT_EQ(blocks, (std::vector<std::size_t>{65535, 65535, 160200 - 2 * 65535}));
     ASSERT_EQ(raw.size(), 160200U);
-    EXPECT_EQ(raw[0], 0) << "filter type none";
-    EXPECT_EQ(bytes(raw.begin() + 1 + 4 * 299, raw.begin() + 1 + 4 * 301), (bytes{43, 1, 7, 0xFF, 0, 0, 7, 0xFF}));
+    // Each line is its filter type (0, none) and 800 bytes; pixels 299 and
+    // 300 stand at columns 99 and 100 of the second line.
+    for (std::size_t line = 0; line < 200; ++line) EXPECT_EQ(raw[line * 801], 0) << "line " << line;
+    const auto second = raw.begin() + 801 + 1 + 4 * 99;
+    EXPECT_EQ(bytes(second, second + 8), (bytes{43, 1, 7, 0xFF, 0, 0, 7, 0xFF}));
 }
 
 } // namespace
