@@ -80,4 +80,11 @@ if(REELMATIK_TESTS AND DPKG_BUILDPACKAGE)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/test_package.sh ${PROJECT_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/package-test ${CMAKE_COMMAND})
   set_tests_properties(package_install PROPERTIES TIMEOUT 600 LABELS package)
+  # Two builds of the committed HEAD (not of the work tree's changes) in
+  # other folders, zones and locales must give the same bytes; about a minute.
+  find_program(GIT git)
+  if(GIT AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    add_test(NAME package_reproducible COMMAND bash ${PROJECT_SOURCE_DIR}/tools/reproducible.sh)
+    set_tests_properties(package_reproducible PROPERTIES TIMEOUT 900 LABELS package)
+  endif()
 endif()

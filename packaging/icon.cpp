@@ -127,7 +127,8 @@ png::image resized(const png::image& p, int n) {
 
 std::string colour(std::uint32_t c) {
     std::array<char, 8> text{};
-    std::snprintf(text.data(), text.size(), "#%02X%02X%02X", c & 0xFFU, (c >> 8U) & 0xFFU, (c >> 16U) & 0xFFU);
+    std::snprintf(text.data(), text.size(), "#%02X%02X%02X", c & 0xFFU, (c >> 8U) & 0xFFU,
+                  (c >> 16U) & 0xFFU);
     return text.data();
 }
 
@@ -209,7 +210,9 @@ bool icons(const program& p, const std::string& dir) {
     const png::image piece = crop(picture(p.screen()), p.x0, p.y0, p.side);
     bool ok = write(dir + '/' + std::string(p.name) + ".svg", svg(piece));
     for (const int n : sizes)
-        ok = write_png(dir + '/' + std::string(p.name) + '-' + std::to_string(n) + ".png", resized(piece, n)) && ok;
+        ok = write_png(dir + '/' + std::string(p.name) + '-' + std::to_string(n) + ".png",
+                       resized(piece, n)) &&
+             ok;
     return ok;
 }
 
@@ -219,7 +222,8 @@ int main(int argc, char** argv) {
     const std::string_view name = argc >= 3 ? argv[1] : "";
     for (const program& p : programs) {
         if (p.name != name) continue;
-        if (argc == 4 && std::string_view(argv[2]) == "--screen") return write_png(argv[3], picture(p.screen())) ? 0 : 1;
+        if (argc == 4 && std::string_view(argv[2]) == "--screen")
+            return write_png(argv[3], picture(p.screen())) ? 0 : 1;
         if (argc == 3) return icons(p, argv[2]) ? 0 : 1;
     }
     std::fprintf(stderr, "usage: icon reelmatik|cizim DIR\n       icon reelmatik|cizim --screen FILE.png\n");

@@ -81,7 +81,8 @@ bytes scan_lines(const image& p, const std::vector<std::uint32_t>& palette) {
                 raw.push_back(static_cast<std::uint8_t>(i));
                 continue;
             }
-            for (const unsigned shift : {0U, 8U, 16U, 24U}) raw.push_back(static_cast<std::uint8_t>(c >> shift));
+            for (const unsigned shift : {0U, 8U, 16U, 24U})
+                raw.push_back(static_cast<std::uint8_t>(c >> shift));
         }
     }
     return raw;
@@ -118,7 +119,8 @@ std::vector<std::uint8_t> encode(const image& p) {
     if (!palette.empty()) {
         bytes entries;
         for (const std::uint32_t c : palette)
-            for (const unsigned shift : {0U, 8U, 16U}) entries.push_back(static_cast<std::uint8_t>(c >> shift));
+            for (const unsigned shift : {0U, 8U, 16U})
+                entries.push_back(static_cast<std::uint8_t>(c >> shift));
         chunk(out, "PLTE", entries);
     }
     chunk(out, "IDAT", zlib_stored(scan_lines(p, palette)));

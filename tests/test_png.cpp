@@ -102,7 +102,8 @@ TEST(Png, ATransparentPixelTakesRgba) {
 // bytes of scan lines, in two full blocks and the rest.
 TEST(Png, ALargePictureTakesSeveralStoredBlocks) {
     png::image p{200, 200, {}};
-    for (int i = 0; i < 200 * 200; ++i) p.pixels.push_back(rgb(unsigned(i % 300) & 0xFFU, unsigned(i % 300) >> 8U, 7));
+    for (int i = 0; i < 200 * 200; ++i)
+        p.pixels.push_back(rgb(unsigned(i % 300) & 0xFFU, unsigned(i % 300) >> 8U, 7));
     const std::vector<chunk> c = chunks(png::encode(p));
     ASSERT_EQ(c.size(), 3U);
     EXPECT_EQ(c[0].data[9], 6);
