@@ -9,6 +9,7 @@
 // icon PROGRAM --screen FILE.png writes the whole 640x400 screen instead,
 // for choosing the piece.
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -103,6 +104,7 @@ png::image crop(const png::image& p, int x0, int y0, int side) {
 // old pixel i spans [i*n, (i+1)*n), new pixel o spans [o*side, (o+1)*side).
 png::image resized(const png::image& p, int n) {
     const int side = p.width;
+    assert(side > 0 && n > 0);
     png::image out{n, n, {}};
     const auto overlap = [&](int o, int i) {
         return std::max(0, std::min((o + 1) * side, (i + 1) * n) - std::max(o * side, i * n));

@@ -20,11 +20,11 @@ struct image {
     std::vector<std::uint32_t> pixels; // width * height
 };
 
-std::vector<std::uint8_t> encode(const image& picture);
+std::vector<std::uint8_t> encode(const image& p);
 
 // The checksums PNG and zlib use: the CRC-32 of ISO 3309 over a chunk's type
 // and data, and Adler-32 over the uncompressed stream.
-std::uint32_t crc32(std::span<const std::uint8_t> bytes);
-std::uint32_t adler32(std::span<const std::uint8_t> bytes);
+std::uint32_t crc32(std::span<const std::uint8_t> data);
+std::uint32_t adler32(std::span<const std::uint8_t> data);
 
 } // namespace png
