@@ -290,7 +290,7 @@ timed "source package (tools/debian-source.sh)" "$repo/tools/debian-source.sh" -
     die "the source package could not be laid out; see $log"
 # shellcheck disable=SC2016 # the chroot's shell expands them
 timed "apt-get build-dep ./ and dpkg-buildpackage -us -uc" in_chroot '
-    cd /root/package/reelmatik-*
+    cd /root/package/reelmatik-[0-9]*/
     apt-get update
     apt-get install -y --no-install-recommends dpkg-dev
     apt-get build-dep -y ./
@@ -312,7 +312,7 @@ package_check() {
     in_chroot '
         set +e # every check below reports its own failure
         apt-get install -y --no-install-recommends man-db python3
-        cd /root/package/reelmatik-*
+        cd /root/package/reelmatik-[0-9]*/
         deb=$(ls ../reelmatik_*.deb)
         find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /root -o -path /tmp \
             -o -path /var/cache -o -path /var/log \) -prune -o -print | sort >/tmp/before
