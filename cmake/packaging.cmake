@@ -78,8 +78,11 @@ add_custom_target(packaging_files ALL DEPENDS ${packaged})
 # It builds the Debian package from a copy of this source tree with
 # dpkg-buildpackage (the package as shipped, with Debian's flags, whatever
 # this tree's build type and compiler) and checks it, lintian included.
+# They take minutes and do not depend on this tree's compiler: one tree of
+# a machine is enough to run them.
+option(REELMATIK_PACKAGE_TESTS "Build and check the Debian package in the tests" ON)
 find_program(DPKG_BUILDPACKAGE dpkg-buildpackage)
-if(REELMATIK_TESTS AND DPKG_BUILDPACKAGE)
+if(REELMATIK_TESTS AND REELMATIK_PACKAGE_TESTS AND DPKG_BUILDPACKAGE)
   add_test(NAME package_install
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/test_package.sh ${PROJECT_SOURCE_DIR}
                    ${CMAKE_BINARY_DIR}/package-test ${CMAKE_COMMAND})
