@@ -296,6 +296,7 @@ timed "apt-get build-dep ./ and dpkg-buildpackage -us -uc" in_chroot '
     apt-get build-dep -y ./
     dpkg-buildpackage -us -uc' || fail "the package did not build; see $log"
 changes=$(ls "$dir"/root/package/*.changes 2>/dev/null | head -n 1)
+(cd "$dir/root/package" && sha256sum -- *.deb 2>/dev/null) || true
 if [[ -n $changes ]]; then
     timed "lintian -EvIL +pedantic (outside the chroot)" lintian -EvIL +pedantic "$changes" ||
         fail "lintian failed; see $log"
