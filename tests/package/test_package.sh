@@ -98,6 +98,14 @@ expected=$(
     done
     echo usr/share/doc/reelmatik/copyright
     echo usr/share/doc/reelmatik/changelog.Debian.gz
+    # The message catalogues and the translated manual pages, for each
+    # language the source has them in.
+    for po in "$tree"/po/*.po; do
+        [[ -f $po ]] && po=${po##*/} && echo "usr/share/locale/${po%.po}/LC_MESSAGES/reelmatik.mo"
+    done
+    for page in "$tree"/man/*/*.6; do
+        [[ -f $page ]] && page=${page#"$tree"/man/} && echo "usr/share/man/${page%%/*}/man6/${page##*/}.gz"
+    done
 )
 files=$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
 diff <(echo "$expected" | sort) <(echo "$files") >"$tmp/files.diff" ||
