@@ -1,22 +1,27 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// icon PROGRAM FILE: runs the program's own code headless to one of its
-// screens and writes a square piece of that screen as an SVG icon, cell by
-// cell as a VGA shows it: the background, then the glyph in the foreground
-// colour; blocks and the box-drawing lines as shapes, any other glyph as a
-// character of a monospace font. The build makes the desktop icons with it.
-#include <algorithm>
+// icon PROGRAM DIR: runs the program's own code headless to one of its
+// screens, draws that screen as a VGA does (the pixel renderer, in the
+// code page's own font) and writes a square piece of the picture as the
+// program's desktop icons: DIR/PROGRAM.svg, one square a pixel, and
+// DIR/PROGRAM-N.png for each size N of the icon theme. The build makes the
+// installed icons with it.
+//
+// icon PROGRAM --screen FILE.png writes the whole 640x400 screen instead,
+// for choosing the piece.
 #include <array>
-#include <cmath>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
-#include "console/cp857.hpp"
 #include "console/headless.hpp"
-#include "console/terminal_palette.hpp"
+#include "console/pixels.hpp"
+#include "packaging/png.hpp"
 
 namespace reelmatik {
 void ekran();
@@ -32,15 +37,7 @@ namespace {
 
 // --- the screens ---------------------------------------------------------------
 
-// The piece of a screen that becomes the icon, in console positions, and the
-// size of one cell in pixels (a VGA's 8 by 16 font at 25 rows, 8 by 8 at 50).
-struct piece {
-    int x1, y1, cols, rows;
-    int cell_w, cell_h;
-};
-
-// The play screen with the reels stopped on three hearts: the machine's
-// symbol strip and its three reel windows.
+// The play screen with the reels stopped on three hearts.
 void play_and_spin() {
     reelmatik::ekran();
     reelmatik::makinaciz();
@@ -56,7 +53,6 @@ console::screen reelmatik_screen() {
     console::run(h, play_and_spin, [&](console::session& s) { end = s.model; });
     return end;
 }
-constexpr piece reelmatik_piece{12, 3, 24, 12, 8, 16};
 
 // The drawing screen's palette beside the canvas, with a red line and a blue
 // stamp of the big brush painted on it.
@@ -81,155 +77,157 @@ console::screen cizim_screen() {
     console::run(h, cizim::main, [&](console::session& s) { end = s.model; });
     return end;
 }
-constexpr piece cizim_piece{5, 11, 20, 20, 8, 8};
 
-// --- drawing one cell ------------------------------------------------------------
+// --- the picture ------------------------------------------------------------------
 
-std::string colour(int c) {
-    const console::palette::rgb v = console::palette::vga[static_cast<std::size_t>(c & 15)];
-    std::array<char, 8> text{};
-    std::snprintf(text.data(), text.size(), "#%02X%02X%02X", v.r, v.g, v.b);
-    return text.data();
-}
-
-std::string num(double v) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%g", v);
-    return text.data();
-}
-
-struct box {
-    double x, y, w, h;
-};
-
-std::string rect(box b, int c, double opacity = 1) {
-    std::string s = "<rect x=\"" + num(b.x) + "\" y=\"" + num(b.y) + "\" width=\"" + num(b.w) +
-                    "\" height=\"" + num(b.h) + "\" fill=\"" + colour(c) + '"';
-    if (opacity < 1) s += " fill-opacity=\"" + num(opacity) + '"';
-    return s + "/>\n";
-}
-
-// The block elements: the part of the cell each one fills, and how densely.
-struct block {
-    char32_t c;
-    double x, y, w, h, opacity;
-};
-constexpr std::array<block, 8> blocks = {{
-    {U'█', 0, 0, 1, 1, 1},
-    {U'▄', 0, 0.5, 1, 0.5, 1},
-    {U'▀', 0, 0, 1, 0.5, 1},
-    {U'▌', 0, 0, 0.5, 1, 1},
-    {U'▐', 0.5, 0, 0.5, 1, 1},
-    {U'░', 0, 0, 1, 1, 0.25},
-    {U'▒', 0, 0, 1, 1, 0.5},
-    {U'▓', 0, 0, 1, 1, 0.75},
-}};
-
-// The box-drawing lines: the weight of the arm towards each side (0 none,
-// 1 single, 2 double), up, down, left, right.
-struct arms {
-    char32_t c;
-    std::array<int, 4> weight;
-};
-enum side { up, down, left, right };
-constexpr std::array<arms, 22> lines = {{
-    {U'─', {0, 0, 1, 1}}, {U'│', {1, 1, 0, 0}}, {U'┌', {0, 1, 0, 1}}, {U'┐', {0, 1, 1, 0}},
-    {U'└', {1, 0, 0, 1}}, {U'┘', {1, 0, 1, 0}}, {U'├', {1, 1, 0, 1}}, {U'┤', {1, 1, 1, 0}},
-    {U'┬', {0, 1, 1, 1}}, {U'┴', {1, 0, 1, 1}}, {U'┼', {1, 1, 1, 1}}, {U'═', {0, 0, 2, 2}},
-    {U'║', {2, 2, 0, 0}}, {U'╔', {0, 2, 0, 2}}, {U'╗', {0, 2, 2, 0}}, {U'╚', {2, 0, 0, 2}},
-    {U'╝', {2, 0, 2, 0}}, {U'╠', {2, 2, 0, 2}}, {U'╣', {2, 2, 2, 0}}, {U'╦', {0, 2, 2, 2}},
-    {U'╩', {2, 0, 2, 2}}, {U'╬', {2, 2, 2, 2}},
-}};
-
-// One line of an arm: from `from` to the cell's edge on its side, at `offset`
-// across it, all in units of the distance between a double line's strokes.
-std::string arm_line(box b, side s, double from, double offset, int c) {
-    const double cx = b.x + b.w / 2, cy = b.y + b.h / 2, d = b.w / 4, t = b.w / 8;
-    const bool vertical = s == up || s == down;
-    const double sign = (s == up || s == left) ? -1 : 1;
-    const double start = (vertical ? cy : cx) + sign * from * d;
-    const double end = vertical ? (s == up ? b.y : b.y + b.h) : (s == left ? b.x : b.x + b.w);
-    const double lo = std::min(start, end) - t / 2, len = std::abs(end - start) + t;
-    if (vertical) return rect({cx + offset * d - t / 2, lo, t, len}, c);
-    return rect({lo, cy + offset * d - t / 2, len, t}, c);
-}
-
-// A double arm's two strokes: the one on a side with an arm stops short of
-// the crossing (the inner corner), the other reaches round to meet the arm
-// across (the outer corner), and both run through where nothing crosses.
-std::string arm(box b, const arms& a, side s, int c) {
-    const bool vertical = s == up || s == down;
-    if (a.weight[s] == 1) return arm_line(b, s, 0, 0, c);
-    std::string out;
-    for (const int across : {-1, 1}) {
-        const side beside = vertical ? (across < 0 ? left : right) : (across < 0 ? up : down);
-        const side other = vertical ? (across < 0 ? right : left) : (across < 0 ? down : up);
-        const double from = a.weight[beside] ? 1 : a.weight[other] ? -1 : 0;
-        out += arm_line(b, s, from, across, c);
-    }
+png::image picture(const console::screen& s) {
+    console::frame f;
+    f.cols = s.cols();
+    f.rows = s.rows();
+    f.cells = s.cells();
+    png::image out{console::pixels::width, console::pixels::height,
+                   std::vector<std::uint32_t>(console::pixels::count)};
+    console::pixels::paint(f, {}, out.pixels);
     return out;
 }
 
-std::string text_glyph(box b, char32_t g, int c) {
-    std::array<char, 16> ref{};
-    std::snprintf(ref.data(), ref.size(), "&#x%X;", static_cast<unsigned>(g));
-    return "<text x=\"" + num(b.x + b.w / 2) + "\" y=\"" + num(b.y + b.h * 0.8) + "\" font-size=\"" +
-           num(b.h * 0.9) + "\" fill=\"" + colour(c) + "\">" + ref.data() + "</text>\n";
+// The square of `side` pixels whose top left corner is (x0, y0).
+png::image crop(const png::image& p, int x0, int y0, int side) {
+    png::image out{side, side, {}};
+    for (int y = y0; y < y0 + side; ++y)
+        for (int x = x0; x < x0 + side; ++x) out.pixels.push_back(p.pixels[std::size_t(y * p.width + x)]);
+    return out;
 }
 
-// The glyph of one cell over its background.
-std::string glyph(box b, console::cell cell) {
-    const char32_t g = cp857::glyph(cell.ch);
-    const int fg = cell.attr & 0x0F;
-    if (g == U' ') return {};
-    for (const block& k : blocks)
-        if (k.c == g) return rect({b.x + k.x * b.w, b.y + k.y * b.h, k.w * b.w, k.h * b.h}, fg, k.opacity);
-    for (const arms& a : lines) {
-        if (a.c != g) continue;
-        std::string out;
-        for (const side s : {up, down, left, right})
-            if (a.weight[s]) out += arm(b, a, s, fg);
-        return out;
-    }
-    return text_glyph(b, g, fg);
+// The square drawn at another size, each new pixel the mean of the old ones
+// it covers, weighted by how much of each it covers. All in whole numbers:
+// old pixel i spans [i*n, (i+1)*n), new pixel o spans [o*side, (o+1)*side).
+png::image resized(const png::image& p, int n) {
+    const int side = p.width;
+    assert(side > 0 && n > 0);
+    png::image out{n, n, {}};
+    const auto overlap = [&](int o, int i) {
+        return std::max(0, std::min((o + 1) * side, (i + 1) * n) - std::max(o * side, i * n));
+    };
+    for (int oy = 0; oy < n; ++oy)
+        for (int ox = 0; ox < n; ++ox) {
+            std::array<std::int64_t, 3> sum{};
+            for (int y = oy * side / n; y < side && y * n < (oy + 1) * side; ++y)
+                for (int x = ox * side / n; x < side && x * n < (ox + 1) * side; ++x) {
+                    const std::int64_t w = std::int64_t{overlap(ox, x)} * overlap(oy, y);
+                    const std::uint32_t c = p.pixels[std::size_t(y * side + x)];
+                    for (unsigned k = 0; k < 3; ++k) sum[k] += w * ((c >> (8U * k)) & 0xFFU);
+                }
+            const std::int64_t total = std::int64_t{side} * side;
+            const auto mean = [&](unsigned k) { return int((sum[k] + total / 2) / total); };
+            out.pixels.push_back(console::pixels::rgba(mean(0), mean(1), mean(2)));
+        }
+    return out;
 }
 
-// --- the icon -----------------------------------------------------------------
+// --- the SVG ---------------------------------------------------------------------
 
-std::string svg(const console::screen& s, piece p) {
-    const int w = p.cols * p.cell_w, h = p.rows * p.cell_h;
+std::string colour(std::uint32_t c) {
+    std::array<char, 8> text{};
+    std::snprintf(text.data(), text.size(), "#%02X%02X%02X", c & 0xFFU, (c >> 8U) & 0xFFU,
+                  (c >> 16U) & 0xFFU);
+    return text.data();
+}
+
+// Each colour as one path of rectangles: a run of equal pixels along a row,
+// grown downwards while the rows below hold the same run. The colour that
+// covers most of the square is the background and gets no path.
+std::string svg(const png::image& p) {
+    const int side = p.width;
+    const auto at = [&](int x, int y) { return p.pixels[std::size_t(y * side + x)]; };
+    std::map<std::uint32_t, std::size_t> counts;
+    for (const std::uint32_t c : p.pixels) ++counts[c];
+    std::uint32_t ground = p.pixels.front();
+    for (const auto& [c, n] : counts)
+        if (n > counts[ground]) ground = c;
+    std::map<std::uint32_t, std::string> paths;
+    std::vector<bool> done(p.pixels.size());
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const std::uint32_t c = at(x, y);
+            if (done[std::size_t(y * side + x)] || c == ground) continue;
+            int w = 1, h = 1;
+            while (x + w < side && at(x + w, y) == c && !done[std::size_t(y * side + x + w)]) ++w;
+            const auto same_run = [&](int row) {
+                for (int i = x; i < x + w; ++i)
+                    if (at(i, row) != c || done[std::size_t(row * side + i)]) return false;
+                return x + w == side || at(x + w, row) != c;
+            };
+            while (y + h < side && same_run(y + h) && (x == 0 || at(x - 1, y + h) != c)) ++h;
+            for (int j = y; j < y + h; ++j)
+                for (int i = x; i < x + w; ++i) done[std::size_t(j * side + i)] = true;
+            std::array<char, 64> rect{};
+            std::snprintf(rect.data(), rect.size(), "M%d %dh%dv%dh%dz", x, y, w, h, -w);
+            paths[c] += rect.data();
+        }
+    const std::string n = std::to_string(side);
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                      num(w) + "\" height=\"" + num(h) + "\" viewBox=\"0 0 " + num(w) + ' ' + num(h) +
-                      "\" shape-rendering=\"crispEdges\" font-family=\"DejaVu Sans Mono, monospace\" "
-                      "text-anchor=\"middle\">\n";
-    for (int pass = 0; pass < 2; ++pass)
-        for (int row = 0; row < p.rows; ++row)
-            for (int col = 0; col < p.cols; ++col) {
-                const console::cell c = s.at(p.x1 + col, p.y1 + row);
-                const box b{double(col * p.cell_w), double(row * p.cell_h), double(p.cell_w),
-                            double(p.cell_h)};
-                out += pass == 0 ? rect(b, (c.attr >> 4) & 7) : glyph(b, c);
-            }
+                      n + "\" height=\"" + n + "\" viewBox=\"0 0 " + n + ' ' + n +
+                      "\" shape-rendering=\"crispEdges\">\n<rect width=\"" + n + "\" height=\"" + n +
+                      "\" fill=\"" + colour(ground) + "\"/>\n";
+    for (const auto& [c, d] : paths) out += "<path fill=\"" + colour(c) + "\" d=\"" + d + "\"/>\n";
     return out + "</svg>\n";
+}
+
+// --- the files -----------------------------------------------------------------
+
+// The piece of each screen that becomes the icon, in pixels of the 640x400
+// picture: a square whose side is a power of two, so the theme's sizes of
+// 16 to 256 are the piece halved or doubled a whole number of times (48
+// is the one size between).
+struct program {
+    std::string_view name;
+    console::screen (*screen)();
+    int x0, y0, side;
+};
+// reelmatik: the machine with its symbol strip, its three reel windows on
+// three hearts and the prize, 32 cells by 16 rows of the 8x16 font. cizim:
+// the palette's colours beside the canvas with its red line and the blue
+// stamp, 16 by 16 cells of the 8x8 font.
+constexpr std::array<program, 2> programs = {{
+    {"reelmatik", reelmatik_screen, 8 * 8, 16 * 2, 256},
+    {"cizim", cizim_screen, 8 * 1, 8 * 10, 128},
+}};
+constexpr std::array<int, 6> sizes = {16, 32, 48, 64, 128, 256};
+
+bool write(const std::string& path, std::string_view bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) std::fprintf(stderr, "icon: could not write %s\n", path.c_str());
+    return static_cast<bool>(file);
+}
+bool write_png(const std::string& path, const png::image& p) {
+    const std::vector<std::uint8_t> bytes = png::encode(p);
+    return write(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+bool icons(const program& p, const std::string& dir) {
+    const png::image piece = crop(picture(p.screen()), p.x0, p.y0, p.side);
+    bool ok = write(dir + '/' + std::string(p.name) + ".svg", svg(piece));
+    for (const int n : sizes)
+        ok = write_png(dir + '/' + std::string(p.name) + '-' + std::to_string(n) + ".png",
+                       resized(piece, n)) &&
+             ok;
+    return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view program = argc == 3 ? argv[1] : "";
-    if (program != "reelmatik" && program != "cizim") {
-        std::fprintf(stderr, "usage: icon reelmatik|cizim FILE.svg\n");
-        return 2;
+    const std::string_view name = argc >= 3 ? argv[1] : "";
+    for (const program& p : programs) {
+        if (p.name != name) continue;
+        if (argc == 4 && std::string_view(argv[2]) == "--screen")
+            return write_png(argv[3], picture(p.screen())) ? 0 : 1;
+        if (argc == 3) return icons(p, argv[2]) ? 0 : 1;
     }
-    const std::string text =
-        program == "reelmatik" ? svg(reelmatik_screen(), reelmatik_piece) : svg(cizim_screen(), cizim_piece);
-    std::ofstream file(argv[2]);
-    file << text;
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "icon: could not write %s\n", argv[2]);
-        return 1;
-    }
-    return 0;
+    std::fprintf(stderr, "usage: icon reelmatik|cizim DIR\n       icon reelmatik|cizim --screen FILE.png\n");
+    return 2;
 }

@@ -5,12 +5,15 @@
 # the repository into it and, as root inside it, runs the first ```sh block
 # of README.md (it must install, build and then stop with the no-terminal
 # status 2, since nothing here is a terminal) and the second (it must pass).
-# Then builds the Debian package from that tree, installs it with dpkg -i,
-# checks what it installed and removes and purges it again, checking that
-# nothing is left behind. Prints how long each step took.
+# Then builds the Debian source package of that commit as a packager does
+# (apt-get build-dep ./, dpkg-buildpackage -us -uc), runs lintian on it
+# outside, installs it with dpkg -i, checks what it installed, runs its
+# autopkgtest, and removes and purges it again, checking that nothing is
+# left behind. Prints how long each step took.
 #
 #   tools/fresh-debian.sh [--repo PATH] [--rev REV] [--dir DIR] [--keep]
 #                         [--tarball FILE] [--suite SUITE] [--mirror URL]
+#                         [--package-only]
 #
 #   --repo PATH    repository to clone (default: the one holding this script)
 #   --rev REV      revision to check out (default: HEAD of that repository)
@@ -24,6 +27,8 @@
 #   --suite SUITE  Debian suite (default: bookworm)
 #   --mirror URL   Debian mirror (default: the first one in this machine's apt
 #                  sources)
+#   --package-only leave out the README's commands: only the Debian package,
+#                  built on a system that holds nothing but its build-deps
 #
 # Needs root, debootstrap and git on this machine. The chroot shares the
 # machine's network; nothing is cached inside it between runs.
@@ -38,7 +43,8 @@ tarball=
 suite=bookworm
 mirror=
 
-usage() { sed -n '3,28p' "$0" | sed 's/^# \{0,1\}//'; }
+package_only=0
+usage() { sed -n '3,33p' "$0" | sed 's/^# \{0,1\}//'; }
 while (($#)); do
     case $1 in
     --repo) repo=$2 && shift ;;
@@ -48,6 +54,7 @@ while (($#)); do
     --tarball) tarball=$2 && shift ;;
     --suite) suite=$2 && shift ;;
     --mirror) mirror=$2 && shift ;;
+    --package-only) package_only=1 ;;
     -h | --help) usage && exit 0 ;;
     *) usage >&2 && exit 64 ;;
     esac
@@ -260,12 +267,13 @@ fail() {
     failures=$((failures + 1))
 }
 
-# --- 2. the run command: install, build, then the no-terminal refusal ----------------
-echo "+ $run_command" >>"$log"
-status=0
-timed "README first command (run)" in_chroot "$run_command" || status=$?
-if ((status != 2)); then
-    fail "the first command ended with status $status, not 2 (the no-terminal status)"
+if ((!package_only)); then
+    # --- 2. the run command: install, build, then the no-terminal refusal ----------------
+    echo "+ $run_command" >>"$log"
+    status=0
+    timed "README first command (run)" in_chroot "$run_command" || status=$?
+    if ((status != 2)); then
+        fail "the first command ended with status $status, not 2 (the no-terminal status)"
 fi
 last=$(tail -n 1 "$log")
 [[ $last == *"must be a terminal"* ]] || fail "the first command did not end with the no-terminal line: '$last'"
@@ -274,18 +282,41 @@ last=$(tail -n 1 "$log")
 echo "+ $test_command" >>"$log"
 timed "README second command (tests)" in_chroot "$test_command" ||
     fail "the second command failed; see $log"
+fi
 
-# --- 4. the package: dpkg -i, what it installed, dpkg -r and dpkg -P ---------------
-# In the chroot, not in the package test: installing into the system is only
-# safe on a system made for it.
+# --- 4. the Debian package ---------------------------------------------------------
+# The source package of the commit, laid out here (the chroot has no git),
+# then built inside as a packager builds it: dpkg-dev, the build-deps that
+# debian/control names, dpkg-buildpackage. Nothing else is installed first.
+timed "source package (tools/debian-source.sh)" "$repo/tools/debian-source.sh" --rev "$commit" "$dir/root/package" ||
+    die "the source package could not be laid out; see $log"
+# shellcheck disable=SC2016 # the chroot's shell expands them
+timed "apt-get build-dep ./ and dpkg-buildpackage -us -uc" in_chroot '
+    cd /root/package/reelmatik-[0-9]*/
+    apt-get update
+    apt-get install -y --no-install-recommends dpkg-dev
+    apt-get build-dep -y ./
+    dpkg-buildpackage -us -uc' || fail "the package did not build; see $log"
+changes=$(ls "$dir"/root/package/*.changes 2>/dev/null | head -n 1)
+(cd "$dir/root/package" && sha256sum -- *.deb 2>/dev/null) || true
+if [[ -n $changes ]]; then
+    timed "lintian -EvIL +pedantic (outside the chroot)" lintian -EvIL +pedantic "$changes" ||
+        fail "lintian failed; see $log"
+    sed -n '/^== lintian/,/^==/p' "$log" | grep -E '^[EWIPX]: ' || true
+    if sed -n '/^== lintian/,$p' "$log" | grep -qE '^[EW]: '; then fail "lintian gives errors or warnings"; fi
+fi
+
+# dpkg -i, what it installed, its autopkgtest, dpkg -r and dpkg -P. In the
+# chroot, not in the package test: installing into the system is only safe
+# on a system made for it. The autopkgtest's own dependency and man-db come
+# before the picture of the system taken to find what is left behind.
 package_check() {
     # shellcheck disable=SC2016 # the chroot's shell expands them
     in_chroot '
         set +e # every check below reports its own failure
-        apt-get install -y --no-install-recommends man-db
-        out=$(mktemp -d)
-        cpack --config build/release/CPackConfig.cmake -B "$out"
-        deb=$(ls "$out"/*.deb)
+        apt-get install -y --no-install-recommends man-db python3
+        cd /root/package/reelmatik-[0-9]*/
+        deb=$(ls ../reelmatik_*.deb)
         find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /root -o -path /tmp \
             -o -path /var/cache -o -path /var/log \) -prune -o -print | sort >/tmp/before
         dpkg -i "$deb"
@@ -293,6 +324,10 @@ package_check() {
         for p in reelmatik cizim; do
             [ -x /usr/games/$p ] || { echo "FAIL: /usr/games/$p is not installed"; ok=0; }
             [ -f /usr/share/applications/$p.desktop ] || { echo "FAIL: no $p.desktop"; ok=0; }
+            [ -f /usr/share/metainfo/$p.metainfo.xml ] || { echo "FAIL: no $p.metainfo.xml"; ok=0; }
+            for n in 16 32 48 64 128 256; do
+                [ -f /usr/share/icons/hicolor/${n}x$n/apps/$p.png ] || { echo "FAIL: no ${n}x$n $p icon"; ok=0; }
+            done
             grep -q "^Exec=.*$p" /usr/share/applications/$p.desktop || { echo "FAIL: $p.desktop does not start $p"; ok=0; }
             page=$(MANPAGER=cat man -w 6 $p) || { echo "FAIL: man -w 6 $p"; ok=0; }
             echo "man 6 $p: $page"
@@ -306,6 +341,8 @@ package_check() {
         [ -f /usr/share/doc/reelmatik/copyright ] || { echo "FAIL: no copyright file"; ok=0; }
         [ -f /usr/share/doc/reelmatik/changelog.Debian.gz ] || { echo "FAIL: no changelog.Debian.gz"; ok=0; }
         dpkg -L reelmatik
+        echo "autopkgtest: debian/tests/programs"
+        debian/tests/programs || { echo "FAIL: the autopkgtest failed"; ok=0; }
         dpkg -r reelmatik
         for p in reelmatik cizim; do
             [ ! -e /usr/games/$p ] || { echo "FAIL: /usr/games/$p is still there after dpkg -r"; ok=0; }
@@ -322,7 +359,7 @@ package_check() {
         [ $ok = 1 ]
     '
 }
-timed "package: dpkg -i, check, dpkg -r, dpkg -P" package_check ||
+timed "package: dpkg -i, check, autopkgtest, dpkg -r, dpkg -P" package_check ||
     fail "the package check failed; see $log"
 
 report
@@ -331,4 +368,8 @@ if ((failures)); then
     echo "fresh-debian: $failures failures" >&2
     exit 1
 fi
-echo "fresh-debian: both README commands and the package proved on a fresh $suite"
+if ((package_only)); then
+    echo "fresh-debian: the Debian package proved on a fresh $suite"
+else
+    echo "fresh-debian: both README commands and the package proved on a fresh $suite"
+fi
