@@ -41,7 +41,7 @@ out=$(cd "$out" && pwd)
 if ((worktree)); then
     index=$(mktemp)
     trap 'rm -f "$index"' EXIT
-    cp "$(git -C "$repo" rev-parse --git-path index)" "$index"
+    cp "$(git -C "$repo" rev-parse --path-format=absolute --git-path index)" "$index"
     GIT_INDEX_FILE=$index git -C "$repo" add -A
     tree=$(GIT_INDEX_FILE=$index git -C "$repo" write-tree)
 else

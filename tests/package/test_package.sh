@@ -91,7 +91,6 @@ expected=$(
     for p in reelmatik cizim; do
         echo "usr/games/$p"
         echo "usr/share/man/man6/$p.6.gz"
-        echo "usr/share/man/tr/man6/$p.6.gz"
         echo "usr/share/applications/$p.desktop"
         echo "usr/share/metainfo/$p.metainfo.xml"
         echo "usr/share/icons/hicolor/scalable/apps/$p.svg"
