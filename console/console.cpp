@@ -38,7 +38,7 @@ void key_queue::push(const input_event& key) {
 // --- session ------------------------------------------------------------------
 
 session::session(host& h, std::int64_t look_again)
-    : input(h.pointer_in_pixels()), out(h), look_again_(look_again), input_sign_(h.input_sign()),
+    : parser(h.pointer_in_pixels()), io(h), look_again_(look_again), input_sign_(h.input_sign()),
       questions_(h) {
     assert(current == nullptr);
     current = this;
@@ -56,7 +56,7 @@ void session::flush() {
 }
 
 bool session::show() {
-    const bool lost = out.picture_lost();
+    const bool lost = io.picture_lost();
     const bool mouse_on = mouse.cursor_visible();
     const int mx = mouse_on ? mouse.cell_x() : 0;
     const int my = mouse_on ? mouse.cell_y() : 0;
@@ -77,7 +77,7 @@ bool session::show() {
     f.mouse_y = my;
     f.bells = model.bells() - shown_.bells;
     f.whole = lost;
-    out.present(f);
+    io.present(f);
     ++activity_;
     shown_ = {model.version(), model.bells(), model.cursor_x(), model.cursor_y(), mouse_on, mx, my};
     return true;
@@ -92,27 +92,27 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     // With no interval (a host whose empty look is cheaper than its clock)
     // every poll looks.
     if (timeout_us == 0 && look_again_ > 0) {
-        const std::int64_t now = out.now_us();
+        const std::int64_t now = io.now_us();
         if (now - last_empty_look_us_ < look_again_) return 0;
         last_empty_look_us_ = now;
     }
     // An unfinished sequence is waited for until its time is up, and then
     // taken as it stands (a lone Esc is the Esc key): a wait on the clock.
-    if (input.pending()) {
-        timeout_us = std::min(timeout_us, std::max<std::int64_t>(sequence_end_us() - out.now_us(), 0));
+    if (parser.pending()) {
+        timeout_us = std::min(timeout_us, std::max<std::int64_t>(sequence_end_us() - io.now_us(), 0));
         why = wait_for::time;
     }
-    const std::size_t n = out.read(unread_, timeout_us, why);
+    const std::size_t n = io.read(unread_, timeout_us, why);
     questions_.check_time();
     if (n > 0) {
         ++activity_;
         last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2;
-        last_byte_us_ = out.now_us();
+        last_byte_us_ = io.now_us();
         unread_at_ = 0;
         unread_end_ = n;
         decode_unread();
-    } else if (input.pending() && out.now_us() >= sequence_end_us()) {
-        input.timeout([this](const input_event& e) { take(e); });
+    } else if (parser.pending() && io.now_us() >= sequence_end_us()) {
+        parser.timeout([this](const input_event& e) { take(e); });
     }
     return n;
 }
@@ -120,7 +120,7 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
 // When an unfinished sequence is given up: its wait counts from the last
 // byte read. A string waits long only for an answer still owed.
 std::int64_t session::sequence_end_us() const {
-    return last_byte_us_ + input.timeout_us(questions_.answer_owed());
+    return last_byte_us_ + parser.timeout_us(questions_.answer_owed());
 }
 
 // Stretched only over polls in a row with nothing in between: a loop that
@@ -150,7 +150,7 @@ std::size_t session::decode_unread() {
             stopped_with_ = keys.size();
             break;
         }
-        input.feed(unread_[unread_at_], take_event);
+        parser.feed(unread_[unread_at_], take_event);
     }
     return unread_at_ - from;
 }
@@ -177,7 +177,7 @@ bool session::find_mouse() {
     show();
     questions_.ask_about_mouse();
     for (std::int64_t left = mouse_answer_wait_us; questions_.open() && left > 0;
-         left = questions_.ends_at_us() - out.now_us())
+         left = questions_.ends_at_us() - io.now_us())
         pump(left, wait_for::time);
     questions_.settle_mouse();
     return *questions_.mouse_found();
@@ -199,10 +199,10 @@ void put_text(cp857::bytes text, std::span<const long> args, bool keep_attribute
 
 void delay(unsigned ms) {
     session& s = active();
-    s.out.note({wait_kind::delay, static_cast<int>(ms)});
+    s.io.note({wait_kind::delay, static_cast<int>(ms)});
     s.flush();
-    const std::int64_t deadline = s.out.now_us() + static_cast<std::int64_t>(ms) * 1000;
-    for (std::int64_t left = deadline - s.out.now_us(); left > 0; left = deadline - s.out.now_us()) {
+    const std::int64_t deadline = s.io.now_us() + static_cast<std::int64_t>(ms) * 1000;
+    for (std::int64_t left = deadline - s.io.now_us(); left > 0; left = deadline - s.io.now_us()) {
         s.pump(left, wait_for::time);
         s.flush(); // a resize or a stop may ask for a redraw meanwhile
     }
@@ -210,7 +210,7 @@ void delay(unsigned ms) {
 
 int kbhit() {
     session& s = active();
-    s.out.note({wait_kind::kbhit, 0});
+    s.io.note({wait_kind::kbhit, 0});
     if (!s.keys.empty()) return 1;
     s.flush();
     s.poll_keyboard();
@@ -219,7 +219,7 @@ int kbhit() {
 
 int getch() {
     session& s = active();
-    s.out.note({wait_kind::getch, 0});
+    s.io.note({wait_kind::getch, 0});
     while (s.keys.empty()) {
         s.flush();
         s.pump(getch_wait_us, wait_for::input);
@@ -229,7 +229,7 @@ int getch() {
 
 // --- clock and generator ------------------------------------------------------
 
-long time() { return static_cast<long>(active().out.wall_seconds()); }
+long time() { return static_cast<long>(active().io.wall_seconds()); }
 
 void srand(unsigned seed) { active().generator = seed & 0xFFFFU; }
 
@@ -257,13 +257,13 @@ void session::before_position_read() {
 }
 
 bool session::quiet_poll() {
-    return input_sign_ != nullptr && *input_sign_ == 0 && unread_at_ >= unread_end_ && !input.pending() &&
+    return input_sign_ != nullptr && *input_sign_ == 0 && unread_at_ >= unread_end_ && !parser.pending() &&
            !questions_.open() && ++quiet_polls_ % quiet_look_every != 0;
 }
 
 registers int33_looking(registers in) {
     session& s = active();
-    s.out.note({wait_kind::mouse_call, in.ax});
+    s.io.note({wait_kind::mouse_call, in.ax});
     switch (in.ax) {
     case 0: {
         const bool present = s.find_mouse();

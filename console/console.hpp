@@ -52,8 +52,8 @@ public:
     screen model;
     key_queue keys;
     mouse_driver mouse;
-    decoder input;
-    host& out;
+    decoder parser; // everything the terminal sends: keys, mouse reports, answers
+    host& io;       // the host: frames out; bytes, the clock and its waits in
     std::uint32_t generator = 0;
     bool mouse_missing = false; // service 0 found no mouse
 

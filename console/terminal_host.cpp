@@ -78,9 +78,9 @@ terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::strin
                              notice_words notice)
     : in_(in_fd), out_(out_fd), term_(std::move(term)), asking_(probe::may_ask_about_itself(term_, names)),
       saved_(current_settings(in_fd)),
-      described_(
+      terminal_(
           worded(probe::describe(term_, colorterm, names, read_terminfo(term_), codeset), std::move(notice))),
-      render_(described_) {
+      render_(terminal_) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);
     if (!set_settings(in_, raw)) {
@@ -186,22 +186,22 @@ bool terminal_host::open_mouse(const mouse_answers& a) {
 // Only a terminal of the xterm kind (or mlterm) is asked about itself, and
 // GNU screen only what it does not print.
 std::string terminal_host::terminal_questions() {
-    colour_asked_ = asking_ == probe::asking::all && described_.depth != colour_depth::truecolor;
-    return probe::terminal_questions(described_, asking_);
+    colour_asked_ = asking_ == probe::asking::all && terminal_.depth != colour_depth::truecolor;
+    return probe::terminal_questions(terminal_, asking_);
 }
 
 void terminal_host::answered(const input_event& reply) {
     if (reply.reply == reply_kind::primary_attributes) terminal_signals::set_answer_owed(false);
-    probe::take_answer(told_, reply);
+    probe::take_answer(answers_, reply);
 }
 
 // What the terminal said may give more colours or double-width lines: the
 // picture is then drawn again whole in them.
 void terminal_host::questions_done() {
-    const terminal_description d = probe::refined(described_, told_);
-    if (d.depth != described_.depth || d.caps.double_width_lines != described_.caps.double_width_lines) {
-        described_ = d;
-        render_ = renderer(described_);
+    const terminal_description d = probe::refined(terminal_, answers_);
+    if (d.depth != terminal_.depth || d.caps.double_width_lines != terminal_.caps.double_width_lines) {
+        terminal_ = d;
+        render_ = renderer(terminal_);
         lost_ = true;
         keep_restore();
     } else if (colour_asked_) {

@@ -58,10 +58,10 @@ private:
     std::string term_;
     probe::asking asking_;
     termios saved_{};
-    terminal_description described_;
+    terminal_description terminal_; // what the terminal is taken to be: its colours, its abilities
     renderer render_;
-    probe::terminal_answers told_;
-    bool colour_asked_ = false; // the questions set a colour: the pen is not what the renderer knows
+    probe::terminal_answers answers_; // what it said of itself in the round of questions
+    bool colour_asked_ = false;       // the questions set a colour: the pen is not what the renderer knows
     shape size_;
     std::string out_buf_;
     bool lost_ = false;     // the picture on the terminal is lost, for picture_lost

@@ -269,7 +269,7 @@ struct asked_mouse {
 asked_mouse* asked = nullptr;
 void reset_mouse_twice_then_read_keys() {
     asked->present = con::int33({.ax = 0}).ax == 0xFFFF;
-    asked->answered_ms = con::active().out.now_us() / 1000;
+    asked->answered_ms = con::active().io.now_us() / 1000;
     con::int33({.ax = 0}); // asked once only
     while (con::kbhit() != 0) asked->keys += static_cast<char>(con::getch());
 }
@@ -449,7 +449,7 @@ TEST(Console, TheHostsQuestionsGoInTheOneRound) {
             const bool finished = con::run(h, [] {
                 con::textmode(3);
                 con::delay(10); // the first picture is shown before the wait
-                *delayed_to_ms = con::active().out.now_us() / 1000;
+                *delayed_to_ms = con::active().io.now_us() / 1000;
                 while (con::kbhit() != 0) *keys += static_cast<char>(con::getch());
             });
             EXPECT_TRUE(finished);
