@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Both pages at the windows people have, in a browser engine: the whole
+// screen inside the window, filling at least 80 % of its limiting side, its
+// shape kept, sharp (a whole multiple of device pixels, or the next whole
+// multiple scaled down), on whole device pixels; no key or button over it;
+// no scrolling; the game's touch keys beside the screen on a phone on its
+// side and below it upright; the layout following a change of the device
+// pixel ratio. With SHOTS=DIR, a screenshot of each phone size lands there.
+//
+//   node fit.test.mjs PAGES_DIR [chromium|firefox|webkit]
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { launch, open, waitFor } from './browser.mjs';
+import { canvasAgainstModel } from './screen.mjs';
+
+const pages = process.argv[2] ?? '../../build/web/pages';
+const engine = process.argv[3] ?? process.env.BROWSER_ENGINE ?? 'chromium';
+// [what, width, height, device pixel ratio, touch screen, where the game's keys go]
+const windows = [
+  ['phone upright', 390, 844, 3, true, 'below'],
+  ['phone on its side', 844, 390, 3, true, 'beside'],
+  ['laptop', 1280, 800, 1, false, 'none'],
+  ['laptop', 1366, 768, 1, false, 'none'],
+  ['browser zoom 150 %', 853, 533, 1.5, false, 'none'],
+  ['small window', 320, 240, 1, false, 'none'],
+];
+
+// What the page laid out: the canvas, the window, the visible buttons, the scroll extent.
+function measure(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+    const buttons = Array.from(document.querySelectorAll('button')).filter((b) => b.getClientRects().length > 0);
+    const root = document.documentElement;
+    return { canvas: r(canvas), backing: [canvas.width, canvas.height], window: [innerWidth, innerHeight], ratio: devicePixelRatio,
+      fit: window.pageState.fit, buttons: buttons.map((b) => [b.textContent, ...r(b)]),
+      scroll: [root.scrollWidth, root.scrollHeight, root.clientWidth, root.clientHeight] };
+  });
+}
+
+function expectFit(m, keys) {
+  const [l, t, r, b] = m.canvas, [vw, vh] = m.window, w = r - l, h = b - t;
+  const e = 0.01;
+  assert.ok(l >= -e && t >= -e && r <= vw + e && b <= vh + e, `canvas ${m.canvas} outside the window ${m.window}`);
+  assert.ok(Math.max(w / vw, h / vh) >= 0.8, `canvas ${w}x${h} in ${vw}x${vh}: under 80 % of the limiting side`);
+  assert.ok(Math.abs(w - h * 1.6) * m.ratio <= 1.6 + e, `shape ${w}x${h}`);
+  // On whole device pixels (as near as layout's 1/64 CSS px gets), and sharp.
+  for (const v of [l, t, w, h]) assert.ok(Math.abs(v * m.ratio - Math.round(v * m.ratio)) <= m.ratio / 64 + 1e-6, `${v} CSS px is not whole device pixels at ${m.ratio}`);
+  const device = Math.round(w * m.ratio);
+  if (m.fit.whole) {
+    assert.deepEqual(m.backing, [640, 400]);
+    assert.ok(Number.isInteger(Math.round(device) / 640) && Math.round(device) % 640 === 0, `whole multiple: ${device}`);
+    assert.ok(device >= 0.85 * Math.min(vw * m.ratio, vh * m.ratio * 1.6) - 1, 'a whole multiple under 85 % of the room');
+  } else {
+    const k = m.backing[0] / 640;
+    assert.ok(Number.isInteger(k) && device <= m.backing[0] + e && device > (k - 1) * 640, `backing ${m.backing} for ${device} device px`);
+  }
+  for (const [name, bl, bt, br, bb] of m.buttons) {
+    assert.ok(br <= l + e || bl >= r - e || bb <= t + e || bt >= b - e, `the button ${name} over the screen`);
+    assert.ok(bl >= -e && bt >= -e && br <= vw + e && bb <= vh + e, `the button ${name} outside the window`);
+  }
+  assert.ok(m.scroll[0] <= m.scroll[2] && m.scroll[1] <= m.scroll[3], `scrolls: ${m.scroll}`);
+  assert.equal(m.fit.keys, keys);
+}
+
+let browser;
+before(async () => { browser = await launch(engine); });
+after(async () => { await browser?.close(); });
+
+for (const program of ['reelmatik', 'cizim']) {
+  for (const [what, width, height, ratio, touch, keys] of windows) {
+    test(`${engine}: ${program} in a ${what} ${width}x${height} x${ratio}`, { timeout: 60_000 }, async (t) => {
+      // WebKit's MiniBrowser emulates no pixel ratio: its screen is 1 device pixel a CSS pixel.
+      const r = engine === 'webkit' ? 1 : ratio;
+      const page = await open(browser, join(pages, `${program}.html`), { width, height, ratio: r, touch });
+      try {
+        const m = await measure(page);
+        if (m.window[0] !== width || m.window[1] !== height) {
+          // MiniBrowser's window keeps a minimum width (its toolbar's).
+          t.skip(`${engine}'s window gives ${m.window.join('x')}, not ${width}x${height}`);
+          return;
+        }
+        assert.equal(m.ratio, r);
+        expectFit(m, program === 'reelmatik' ? keys : 'none');
+        const c = await canvasAgainstModel(page);
+        assert.deepEqual(c.wrong, []);
+        if (process.env.SHOTS && touch) await page.screenshot(join(process.env.SHOTS, `web-${program}-${width}x${height}.png`));
+      } finally {
+        await page.close();
+      }
+    });
+  }
+}
+
+// A zoom to 150 % (or a move to another screen) changes the pixel ratio: the layout follows.
+test(`${engine}: the layout follows the device pixel ratio`, { timeout: 60_000 }, async (t) => {
+  const page = await open(browser, join(pages, 'reelmatik.html'), { width: 1280, height: 800 });
+  try {
+    if (!page.resize) { t.skip(`${engine} emulates no change of the pixel ratio`); return; }
+    assert.equal((await measure(page)).fit.ratio, 1);
+    await page.resize(853, 533, 1.5);
+    await waitFor(page, () => window.pageState.fit.ratio === 1.5, 'the layout at 1.5');
+    expectFit(await measure(page), 'none');
+  } finally {
+    await page.close();
+  }
+});
