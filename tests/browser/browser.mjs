@@ -93,6 +93,8 @@ async function launchPuppeteer(engine) {
           walk(await page.accessibility.snapshot({ interestingOnly: false }));
           return lines;
         },
+        // Chromium's own count of its main thread's time in tasks, and the time, in seconds.
+        mainThread: engine !== 'chromium' ? null : async () => { const m = await page.metrics(); return [m.TaskDuration, m.Timestamp]; },
         screenshot: (path) => page.screenshot({ path }),
         // A new size and pixel ratio, as a zoom or another screen gives.
         resize: (w, h, ratio) => page.setViewport({ width: w, height: h, deviceScaleFactor: ratio, hasTouch: o.touch && engine === 'chromium' }),

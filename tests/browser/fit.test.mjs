@@ -5,7 +5,7 @@
 // multiple scaled down), on whole device pixels; no key or button over it;
 // no scrolling; the game's touch keys beside the screen on a phone on its
 // side and below it upright; the layout following a change of the device
-// pixel ratio. With SHOTS=DIR, a screenshot of each phone size lands there.
+// pixel ratio.
 //
 //   node fit.test.mjs PAGES_DIR [chromium|firefox|webkit]
 import assert from 'node:assert/strict';
@@ -85,7 +85,6 @@ for (const program of ['reelmatik', 'cizim']) {
         expectFit(m, program === 'reelmatik' ? keys : 'none');
         const c = await canvasAgainstModel(page);
         assert.deepEqual(c.wrong, []);
-        if (process.env.SHOTS && touch) await page.screenshot(join(process.env.SHOTS, `web-${program}-${width}x${height}.png`));
       } finally {
         await page.close();
       }
