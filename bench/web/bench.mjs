@@ -97,6 +97,15 @@ async function menuWait(browser, ms) {
   return share;
 }
 
+// The same count with an empty page: what the browser itself costs.
+async function blankWait(browser, ms) {
+  const page = await browser.open('about:blank', { width: 1024, height: 768, ratio: 1, touch: false });
+  await sleep(1000);
+  const share = await processor(page, ms);
+  await page.close();
+  return share;
+}
+
 async function drawingPage(browser) {
   const page = await open(browser, join(pages, 'cizim.html'));
   await until(page, drawingScreen, 'the drawing screen');
@@ -179,13 +188,14 @@ async function figures(engine) {
       rows.push([`first frame, ${name}.html, from navigation start (median of ${runs})`, '<= 250 ms', `${m.toFixed(1)} ms`, m <= 250]);
     }
     const window_ms = quick ? 2000 : 5000;
-    const waits = [['processor while the game menu waits', menuWait], ['processor while cizim waits, no button held', drawingWait]];
+    const waits = [['processor with an empty page (about:blank), for comparison', blankWait],
+      ['processor while the game menu waits', menuWait], ['processor while cizim waits, no button held', drawingWait]];
     for (const [what, f] of waits) {
       const shares = [];
       for (let i = 0; i < 3; ++i) shares.push(await f(browser, window_ms));
       if (shares[0].main !== null) {
         const m = median(shares.map((s) => s.main));
-        rows.push([`${what}: the page's main thread (median of 3, ${window_ms / 1000} s each)`, '<= 1 %', `${m.toFixed(2)} %`, m <= 1]);
+        rows.push([`${what}: the page's main thread (median of 3, ${window_ms / 1000} s each)`, f === blankWait ? 'see the note' : '<= 1 %', `${m.toFixed(2)} %`, m <= 1]);
       }
       const all = median(shares.map((s) => s.all));
       rows.push([`${what}: all the browser's processes (median of 3, ${window_ms / 1000} s each)`, 'see the note', `${all.toFixed(2)} %`, true]);

@@ -172,6 +172,20 @@ async function launchWebKit() {
         await sleep(100);
         inner = await evaluate(() => [innerWidth, innerHeight]);
       }
+      // MiniBrowser's window keeps a minimum width (its toolbar's): a smaller
+      // room is an iframe of that size at the window's top left, and the
+      // page is driven inside it.
+      let inFrame = false, frameDir = null;
+      if (inner[0] > o.width || inner[1] > o.height) {
+        frameDir = mkdtempSync(join(tmpdir(), 'reelmatik-webkit-'));
+        const wrapper = join(frameDir, 'frame.html');
+        writeFileSync(wrapper, `<!doctype html><body style="margin:0;background:#444"><iframe src="${url}" style="border:0;display:block;width:${o.width}px;height:${o.height}px"></iframe></body>`);
+        await call('POST', `${at}/url`, { url: pathToFileURL(wrapper).href });
+        await call('POST', `${at}/frame`, { id: 0 });
+        inFrame = true;
+        for (let i = 0; i < 100 && !(await evaluate(() => document.readyState === 'complete' && !!document.getElementById('screen'))); ++i) await sleep(20);
+        inner = await evaluate(() => [innerWidth, innerHeight]);
+      }
       const pointer = (actions) => call('POST', `${at}/actions`, { actions: [{ type: 'pointer', id: 'mouse',
         parameters: { pointerType: 'mouse' }, actions }] });
       let where = [0, 0];
@@ -208,6 +222,7 @@ async function launchWebKit() {
         async close() {
           errors.push(...(await evaluate(() => window.pageErrors)));
           await call('DELETE', at);
+          if (frameDir) rmSync(frameDir, { recursive: true, force: true });
         },
       };
     },

@@ -70,17 +70,14 @@ after(async () => { await browser?.close(); });
 
 for (const program of ['reelmatik', 'cizim']) {
   for (const [what, width, height, ratio, touch, keys] of windows) {
-    test(`${engine}: ${program} in a ${what} ${width}x${height} x${ratio}`, { timeout: 60_000 }, async (t) => {
+    test(`${engine}: ${program} in a ${what} ${width}x${height} x${engine === 'webkit' ? 1 : ratio}`, { timeout: 60_000 }, async (t) => {
       // WebKit's MiniBrowser emulates no pixel ratio: its screen is 1 device pixel a CSS pixel.
       const r = engine === 'webkit' ? 1 : ratio;
       const page = await open(browser, join(pages, `${program}.html`), { width, height, ratio: r, touch });
       try {
         const m = await measure(page);
-        if (m.window[0] !== width || m.window[1] !== height) {
-          // MiniBrowser's window keeps a minimum width (its toolbar's).
-          t.skip(`${engine}'s window gives ${m.window.join('x')}, not ${width}x${height}`);
-          return;
-        }
+        assert.deepEqual(m.window, [width, height]);
+        if (page.inFrame) t.diagnostic(`${engine}'s window is never that small: the page is in an iframe of ${width}x${height}`);
         assert.equal(m.ratio, r);
         expectFit(m, program === 'reelmatik' ? keys : 'none');
         const c = await canvasAgainstModel(page);
