@@ -5,7 +5,7 @@
 // multiple scaled down), on whole device pixels; no key or button over it;
 // no scrolling; the game's touch keys beside the screen on a phone on its
 // side and below it upright; the layout following a change of the device
-// pixel ratio.
+// pixel ratio. And the keys: the browser keeps its own.
 //
 //   node fit.test.mjs PAGES_DIR [chromium|firefox|webkit]
 import assert from 'node:assert/strict';
@@ -102,3 +102,25 @@ test(`${engine}: the layout follows the device pixel ratio`, { timeout: 60_000 }
     await page.close();
   }
 });
+
+// The page takes the keys the program reads and leaves the browser its own:
+// reload, full screen, developer tools, focus, and every chord.
+const browserKeys = [['F5'], ['F11'], ['F12'], ['Tab'], ['F1'], ['r', { ctrlKey: true }], ['ArrowLeft', { altKey: true }],
+  ['c', { metaKey: true }], ['+', { ctrlKey: true }]];
+const gameKeys = [['ArrowDown'], ['ArrowUp'], ['Enter'], ['x'], [' '], ['Escape']];
+for (const [program, taken] of [['reelmatik', gameKeys], ['cizim', []]]) {
+  test(`${engine}: ${program} takes ${taken.length ? 'the keys the game reads' : 'no keys'} and leaves the browser its own`, { timeout: 60_000 }, async () => {
+    const page = await open(browser, join(pages, `${program}.html`), { width: 1024, height: 768 });
+    try {
+      const prevented = await page.evaluate((keys) => keys.map(([key, mods]) => {
+        const e = new KeyboardEvent('keydown', { key, cancelable: true, bubbles: true, ...mods });
+        document.body.dispatchEvent(e);
+        return e.defaultPrevented;
+      }), [...browserKeys, ...gameKeys]);
+      const expected = [...browserKeys.map(() => false), ...gameKeys.map(([k]) => taken.some(([t]) => t === k))];
+      assert.deepEqual(prevented, expected, JSON.stringify([...browserKeys, ...gameKeys]));
+    } finally {
+      await page.close();
+    }
+  });
+}
