@@ -6,7 +6,8 @@
 //   chromium: Debian's chromium, headless, puppeteer-core over CDP (CHROMIUM names another);
 //   firefox:  Debian's firefox-esr, headless, puppeteer-core over WebDriver BiDi (FIREFOX names another);
 //   webkit:   WebKitGTK's MiniBrowser through webkit2gtk-driver's WebKitWebDriver, on an Xvfb
-//             display of its own, driven by plain WebDriver requests (MINIBROWSER names another).
+//             display of its own, driven by plain WebDriver requests (MINIBROWSER names another);
+//             a whole pixel ratio only (GDK_SCALE), any other is 1.
 // The engine is launch()'s argument, else BROWSER_ENGINE, else chromium.
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -119,7 +120,7 @@ function freePort() {
 function startXvfb() {
   return new Promise((ok, fail) => {
     const x = spawn(onPath(['Xvfb'], 'XVFB', 'apt-get install xvfb'),
-      ['-displayfd', '3', '-screen', '0', '2000x1400x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+      ['-displayfd', '3', '-screen', '0', '2800x2800x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
     let text = '';
     x.stdio[3].on('data', (d) => { text += d; if (text.includes('\n')) ok({ process: x, display: `:${text.trim()}` }); });
     x.on('exit', (code) => fail(new Error(`Xvfb ended (${code})`)));
@@ -129,27 +130,36 @@ function startXvfb() {
 const webdriverKeys = { ArrowUp: '\uE013', ArrowDown: '\uE015', ArrowLeft: '\uE012', ArrowRight: '\uE014',
   Enter: '\uE007', Escape: '\uE00C', Space: ' ', Tab: '\uE004', F5: '\uE035' };
 
+// One driver for each whole pixel ratio: GTK draws at GDK_SCALE device
+// pixels a CSS pixel, which is the only ratio WebKitGTK takes from outside.
 async function launchWebKit() {
   const x = await startXvfb();
-  const port = await freePort();
-  const driver = spawn(onPath(['WebKitWebDriver'], 'WEBKITWEBDRIVER', 'apt-get install webkit2gtk-driver'),
-    [`--port=${port}`], { env: { ...process.env, DISPLAY: x.display }, stdio: 'ignore' });
-  const base = `http://127.0.0.1:${port}`;
-  const call = async (method, path, body) => {
-    const r = await fetch(base + path, { method, headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body) });
-    const answer = await r.json();
-    if (answer.value && answer.value.error) throw new Error(`${method} ${path}: ${answer.value.error}: ${answer.value.message}`);
-    return answer.value;
+  const drivers = new Map();
+  const driverFor = async (scale) => {
+    if (drivers.has(scale)) return drivers.get(scale);
+    const port = await freePort();
+    const driver = spawn(onPath(['WebKitWebDriver'], 'WEBKITWEBDRIVER', 'apt-get install webkit2gtk-driver'),
+      [`--port=${port}`], { env: { ...process.env, DISPLAY: x.display, GDK_SCALE: String(scale) }, stdio: 'ignore' });
+    const base = `http://127.0.0.1:${port}`;
+    const call = async (method, path, body) => {
+      const r = await fetch(base + path, { method, headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body) });
+      const answer = await r.json();
+      if (answer.value && answer.value.error) throw new Error(`${method} ${path}: ${answer.value.error}: ${answer.value.message}`);
+      return answer.value;
+    };
+    for (let i = 0; ; ++i) {
+      try { if ((await call('GET', '/status')).ready) break; } catch (e) { if (i > 100) throw e; }
+      await sleep(50);
+    }
+    drivers.set(scale, { driver, call });
+    return drivers.get(scale);
   };
-  for (let i = 0; ; ++i) {
-    try { if ((await call('GET', '/status')).ready) break; } catch (e) { if (i > 100) throw e; }
-    await sleep(50);
-  }
   const binary = miniBrowser();
   return {
     engine: 'webkit',
     async open(url, o) {
+      const { call } = await driverFor(Number.isInteger(o.ratio) ? o.ratio : 1);
       const session = await call('POST', '/session', { capabilities: { alwaysMatch: {
         'webkitgtk:browserOptions': { binary, args: ['--automation'] } } } });
       const at = `/session/${session.sessionId}`;
@@ -226,7 +236,7 @@ async function launchWebKit() {
         },
       };
     },
-    async close() { driver.kill(); x.process.kill(); },
+    async close() { for (const d of drivers.values()) d.driver.kill(); x.process.kill(); },
   };
 }
 

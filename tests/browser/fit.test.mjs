@@ -70,9 +70,9 @@ after(async () => { await browser?.close(); });
 
 for (const program of ['reelmatik', 'cizim']) {
   for (const [what, width, height, ratio, touch, keys] of windows) {
-    test(`${engine}: ${program} in a ${what} ${width}x${height} x${engine === 'webkit' ? 1 : ratio}`, { timeout: 60_000 }, async (t) => {
-      // WebKit's MiniBrowser emulates no pixel ratio: its screen is 1 device pixel a CSS pixel.
-      const r = engine === 'webkit' ? 1 : ratio;
+    test(`${engine}: ${program} in a ${what} ${width}x${height} x${engine === 'webkit' && !Number.isInteger(ratio) ? 1 : ratio}`, { timeout: 60_000 }, async (t) => {
+      // WebKitGTK takes a whole pixel ratio only (GTK's scale): 1.5 is 1 there.
+      const r = engine === 'webkit' && !Number.isInteger(ratio) ? 1 : ratio;
       const page = await open(browser, join(pages, `${program}.html`), { width, height, ratio: r, touch });
       try {
         const m = await measure(page);

@@ -4,14 +4,14 @@
 // and on its side (844x390), 3 device pixels a CSS pixel, a touch screen, and
 // in a laptop's window (1280x800); the game after a spin, cizim with two strokes.
 //
-//   node tests/browser/screenshots.mjs [PAGES_DIR] [ENGINE]
+//   node tests/browser/screenshots.mjs [PAGES_DIR] [ENGINE] [OUT_DIR]
 import { join } from 'node:path';
 import { box, launch, open, until } from './browser.mjs';
 import { text } from './screen.mjs';
 
 const pages = process.argv[2] ?? 'build/web/pages';
 const engine = process.argv[3] ?? 'chromium';
-const docs = new URL('../../docs/', import.meta.url).pathname;
+const docs = process.argv[4] ?? new URL('../../docs/', import.meta.url).pathname;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function reelmatik(page) {
