@@ -5,7 +5,8 @@
 // multiple scaled down), on whole device pixels; no key or button over it;
 // no scrolling; the game's touch keys beside the screen on a phone on its
 // side and below it upright; the layout following a change of the device
-// pixel ratio. And the keys: the browser keeps its own.
+// pixel ratio. And the keys: the browser keeps its own; the icon, title and
+// description.
 //
 //   node fit.test.mjs PAGES_DIR [chromium|firefox|webkit]
 import assert from 'node:assert/strict';
@@ -119,6 +120,28 @@ for (const [program, taken] of [['reelmatik', gameKeys], ['cizim', []]]) {
       }), [...browserKeys, ...gameKeys]);
       const expected = [...browserKeys.map(() => false), ...gameKeys.map(([k]) => taken.some(([t]) => t === k))];
       assert.deepEqual(prevented, expected, JSON.stringify([...browserKeys, ...gameKeys]));
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+// The page's own: its icon inline (an image the browser can draw), its
+// title and description in Turkish, its language.
+for (const [program, title] of [['reelmatik', 'reelmatik: klavyeyle oynanan slot makinesi'], ['cizim', 'cizim: fareyle resim çizme programı']]) {
+  test(`${engine}: ${program}'s icon, title and description`, { timeout: 60_000 }, async () => {
+    const page = await open(browser, join(pages, `${program}.html`), { width: 1024, height: 768 });
+    try {
+      const got = await page.evaluate(async () => {
+        const link = document.querySelector('link[rel=icon]');
+        const img = new Image();
+        img.src = link.href;
+        await img.decode();
+        return [link.href.slice(0, 19), img.naturalWidth > 0 && img.naturalWidth === img.naturalHeight, document.title, document.documentElement.lang,
+          document.querySelector('meta[name=description]').content];
+      });
+      assert.deepEqual(got.slice(0, 4), ['data:image/svg+xml,', true, title, 'tr']);
+      assert.ok(got[4].startsWith(`${program}, PC metin ekranının`), got[4]);
     } finally {
       await page.close();
     }
