@@ -40,7 +40,16 @@
     dirty = null;
     pictureContext.putImageData(image, 0, 0, d[0], d[1], d[2] - d[0], d[3] - d[1]);
     paintScreen(d[0], d[1], d[2], d[3]);
-    if (state.frames > 0 && state.firstFrameMs === 0) state.firstFrameMs = performance.now();
+    if (state.frames > 0 && state.firstFrameMs === 0) {
+      state.firstFrameMs = performance.now();
+      setTimeout(showIcon, 0);
+    }
+  }
+  // The icon (a piece of the program's screen, as SVG) takes the browser a
+  // few tens of milliseconds to draw: it is shown after the first frame.
+  function showIcon() {
+    const link = document.querySelector('link[rel=icon]');
+    if (link && link.dataset.icon) link.href = link.dataset.icon;
   }
   window.flushCanvas = blit; // for tests that read the canvas back
   Module.webShow = function (pixels, cols, rows, x0, y0, x1, y1) {

@@ -7,10 +7,13 @@
 // pass, and the time from an input to its frame on the canvas. Medians.
 //
 //   node bench/web/bench.mjs [PAGES_DIR] [--quick] [--native PASS_BENCH] [--engines chromium,firefox,webkit]
+//                            [--before OTHER_PAGES_DIR]
 //
 // (after npm ci --prefix tests/browser). With --native, the native build of
 // bench/web/pass.cpp runs between the strokes, for the ratio of a drawing
-// pass in the page to one natively. Prints a table an engine and writes them
+// pass in the page to one natively. With --before, the first frame of the
+// pages in another folder (an earlier build) is timed too, interleaved with
+// these. Prints a table an engine and writes them
 // to bench/web/results.md.
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -23,8 +26,9 @@ import { text } from '../../tests/browser/screen.mjs';
 const args = process.argv.slice(2);
 const quick = args.includes('--quick');
 const native = args.includes('--native') ? args[args.indexOf('--native') + 1] : null;
+const before = args.includes('--before') ? args[args.indexOf('--before') + 1] : null;
 const chosen = args.includes('--engines') ? args[args.indexOf('--engines') + 1].split(',') : engines;
-const pages = args.find((a, i) => !a.startsWith('--') && !['--native', '--engines'].includes(args[i - 1])) ?? 'build/web/pages';
+const pages = args.find((a, i) => !a.startsWith('--') && !['--native', '--engines', '--before'].includes(args[i - 1])) ?? 'build/web/pages';
 const runs = quick ? 3 : 11;
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -37,8 +41,8 @@ function bytes(name) {
 }
 
 // Milliseconds from navigation start to the first frame drawn on the canvas.
-async function firstFrame(browser, name) {
-  const page = await open(browser, join(pages, `${name}.html`));
+async function firstFrame(browser, name, dir = pages) {
+  const page = await open(browser, join(dir, `${name}.html`));
   const ms = await page.evaluate(() => window.pageState.firstFrameMs);
   await page.close();
   return ms;
@@ -182,10 +186,14 @@ async function figures(engine) {
       rows.push([`bytes, ${name}.html, plain / gzip`, '<= 400 KB / <= 150 KB', `${(b.plain / 1024).toFixed(1)} KB / ${(b.gzip / 1024).toFixed(1)} KB`, b.plain <= 400 * 1024 && b.gzip <= 150 * 1024]);
     }
     for (const name of ['reelmatik', 'cizim']) {
-      const ms = [];
-      for (let i = 0; i < runs; ++i) ms.push(await firstFrame(browser, name));
+      const ms = [], earlier = [];
+      for (let i = 0; i < runs; ++i) {
+        ms.push(await firstFrame(browser, name));
+        if (before) earlier.push(await firstFrame(browser, name, before));
+      }
       const m = median(ms);
       rows.push([`first frame, ${name}.html, from navigation start (median of ${runs})`, '<= 250 ms', `${m.toFixed(1)} ms`, m <= 250]);
+      if (before) rows.push([`the same, the pages of --before, interleaved`, '', `${median(earlier).toFixed(1)} ms`, true]);
     }
     const window_ms = quick ? 2000 : 5000;
     const waits = [['processor with an empty page (about:blank), for comparison', blankWait],

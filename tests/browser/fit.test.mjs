@@ -132,6 +132,7 @@ for (const [program, title] of [['reelmatik', 'reelmatik: klavyeyle oynanan slot
   test(`${engine}: ${program}'s icon, title and description`, { timeout: 60_000 }, async () => {
     const page = await open(browser, join(pages, `${program}.html`), { width: 1024, height: 768 });
     try {
+      await waitFor(page, () => document.querySelector('link[rel=icon]').href.startsWith('data:image/svg+xml,'), 'the icon');
       const got = await page.evaluate(async () => {
         const link = document.querySelector('link[rel=icon]');
         const img = new Image();
