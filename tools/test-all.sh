@@ -10,7 +10,8 @@
 # UndefinedBehaviorSanitizer, every test), dev (the build with every warning
 # an error), clang (Clang with the sanitizers, the fuzzer's short run and
 # every test), format (clang-format and clang-tidy), web (the pages built by
-# emscripten, tested in headless chromium). With names, only those run.
+# emscripten, tested in headless Chromium, Firefox ESR and WebKitGTK under
+# Xvfb). With names, only those run.
 # JOBS sets the build's parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ jobs=${JOBS:-$(nproc)}
 
 packages=(g++ clang cmake pkg-config gettext libgtest-dev libvterm-dev libtinfo-dev ncurses-term locales
           man-db tmux screen clang-format clang-tidy console-data git lintian dpkg-dev desktop-file-utils
-          emscripten chromium nodejs)
+          emscripten chromium firefox-esr webkit2gtk-driver xvfb nodejs debhelper appstream)
 
 stage_packages() {
     local missing=()

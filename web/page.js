@@ -20,16 +20,36 @@
 
   // --- pictures ---------------------------------------------------------
   // The picture lives in the module's memory (which never grows, so one view
-  // serves for good). The areas that changed are gathered and copied to the
-  // canvas once an animation frame, however many frames the program drew.
+  // serves for good). The areas that changed are gathered and copied once an
+  // animation frame, however many frames the program drew, into the 640x400
+  // picture and from it onto the screen's canvas at its scale (layout below).
+  const picture = document.createElement('canvas');
+  picture.width = W; picture.height = H;
+  const pictureContext = picture.getContext('2d', { alpha: false });
   let image = null, dirty = null, queued = false;
+  let enlarged = 1; // the canvas holds the picture at this whole multiple
+  function paintScreen(x0, y0, x1, y1) {
+    const m = enlarged;
+    context.imageSmoothingEnabled = false;
+    context.drawImage(picture, x0, y0, x1 - x0, y1 - y0, x0 * m, y0 * m, (x1 - x0) * m, (y1 - y0) * m);
+  }
   function blit() {
     queued = false;
     if (dirty === null) return;
     const d = dirty; // (emscripten 3.1.6's minifier mangles destructuring)
     dirty = null;
-    context.putImageData(image, 0, 0, d[0], d[1], d[2] - d[0], d[3] - d[1]);
-    if (state.frames > 0 && state.firstFrameMs === 0) state.firstFrameMs = performance.now();
+    pictureContext.putImageData(image, 0, 0, d[0], d[1], d[2] - d[0], d[3] - d[1]);
+    paintScreen(d[0], d[1], d[2], d[3]);
+    if (state.frames > 0 && state.firstFrameMs === 0) {
+      state.firstFrameMs = performance.now();
+      setTimeout(showIcon, 0);
+    }
+  }
+  // The icon (a piece of the program's screen, as SVG) takes the browser a
+  // few tens of milliseconds to draw: it is shown after the first frame.
+  function showIcon() {
+    const link = document.querySelector('link[rel=icon]');
+    if (link && link.dataset.icon) link.href = link.dataset.icon;
   }
   window.flushCanvas = blit; // for tests that read the canvas back
   Module.webShow = function (pixels, cols, rows, x0, y0, x1, y1) {
@@ -45,18 +65,161 @@
     if (inputAt >= 0 && state.inputToFrameMs.length < 10000) state.inputToFrameMs.push(now - inputAt);
     inputAt = -1;
     shape = { cols: cols, rows: rows };
+    watchText();
   };
 
-  // Whole device pixels per PC pixel, as many as fit, so every pixel stays crisp.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const room = document.getElementById('below').offsetHeight + 16;
-    const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / W, (innerHeight - room) * ratio / H)));
-    canvas.style.width = (W * scale / ratio) + 'px';
-    canvas.style.height = (H * scale / ratio) + 'px';
+  // --- layout ---------------------------------------------------------------
+  // The screen fills the room the window leaves (less the line below it and,
+  // on a touch screen, the game's keys, below the screen or beside it,
+  // whichever leaves the larger screen), keeping the picture's shape. Where
+  // a whole multiple of device pixels per PC pixel fills at least 85 % of
+  // that, the canvas is the picture itself, enlarged by the browser without
+  // blending (every pixel sharp). Else the canvas holds the picture enlarged
+  // by the next whole multiple, and the browser scales that smoothly down to
+  // the room: each PC pixel is then between m-1 and m device pixels, with at
+  // most one blended device pixel at its edge. Positions are whole device
+  // pixels, so the picture does not straddle them.
+  const below = document.getElementById('below');
+  const touchKeys = document.getElementById('touch-keys');
+  const gap = 8;
+  const fitted = state.fit = { scale: 0, whole: false, enlarged: 1, keys: 'none', ratio: 1 };
+  function toDevice(css, ratio) { return Math.round(css * ratio) / ratio; }
+  function rooms(vw, vh, line) {
+    if (getComputedStyle(touchKeys).display === 'none') return [{ w: vw, h: vh - line, keys: 'none', kw: 0, kh: 0 }];
+    const out = [];
+    for (const place of ['below', 'beside']) {
+      touchKeys.classList.toggle('beside', place === 'beside');
+      const kw = touchKeys.offsetWidth, kh = touchKeys.offsetHeight;
+      out.push(place === 'below' ? { w: vw, h: vh - line - kh - gap, keys: place, kw: kw, kh: kh }
+        : { w: vw - kw - 2 * gap, h: vh - line, keys: place, kw: kw, kh: kh });
+    }
+    return out;
   }
-  addEventListener('resize', fit);
-  fit();
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const vw = document.documentElement.clientWidth, vh = document.documentElement.clientHeight;
+    below.style.left = '0px';
+    below.style.width = vw + 'px';
+    const line = below.offsetHeight;
+    let room = null, best = -1;
+    for (const r of rooms(vw, vh, line)) {
+      const s = Math.max(0, Math.min(r.w * ratio / W, r.h * ratio / H));
+      if (s > best + 1e-9) { best = s; room = r; }
+    }
+    touchKeys.classList.toggle('beside', room.keys === 'beside');
+    const whole = Math.floor(best + 1e-9);
+    const sharp = whole >= 1 && whole >= 0.85 * best;
+    const scale = sharp ? whole : best;
+    const m = sharp ? 1 : Math.max(1, Math.ceil(best - 1e-9));
+    // The size in whole device pixels, then in CSS pixels.
+    const cw = Math.max(1, Math.floor(W * scale + 1e-6)) / ratio, ch = Math.max(1, Math.floor(H * scale + 1e-6)) / ratio;
+    const blockW = cw + (room.keys === 'beside' ? gap + room.kw : 0);
+    const blockH = ch + line + (room.keys === 'below' ? gap + room.kh : 0);
+    const left = toDevice(Math.max(0, (vw - blockW) / 2), ratio), top = toDevice(Math.max(0, (vh - blockH) / 2), ratio);
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
+    canvas.style.width = cw + 'px';
+    canvas.style.height = ch + 'px';
+    canvas.classList.toggle('smooth', !sharp);
+    if (m !== enlarged || canvas.width !== W * m) {
+      enlarged = m;
+      canvas.width = W * m;
+      canvas.height = H * m;
+      paintScreen(0, 0, W, H);
+    }
+    below.style.top = (top + ch) + 'px';
+    if (room.keys === 'below') {
+      touchKeys.style.left = Math.max(0, (vw - room.kw) / 2) + 'px';
+      touchKeys.style.top = (top + ch + line + gap) + 'px';
+    } else if (room.keys === 'beside') {
+      touchKeys.style.left = (left + cw + gap) + 'px';
+      touchKeys.style.top = Math.max(0, top + (ch - room.kh) / 2) + 'px';
+    }
+    fitted.scale = scale; fitted.whole = sharp; fitted.enlarged = m; fitted.keys = room.keys; fitted.ratio = ratio;
+  }
+  // Browser zoom and a move to another screen change the device pixel ratio;
+  // a zoom also resizes the window, a move may not.
+  function watchRatio() {
+    const q = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    const changed = function () { q.removeEventListener('change', changed); layout(); watchRatio(); };
+    q.addEventListener('change', changed);
+  }
+  addEventListener('resize', layout);
+  layout();
+  watchRatio();
+
+  // --- the screen as text -----------------------------------------------------
+  // Assistive technology reads the screen's rows from the page (out of sight),
+  // kept to the screen model a few times a second while it changes. After a
+  // key or a click, what changed is announced once the screen has stood
+  // still for a moment: a spin's outcome or a new page, not its animation.
+  const textBox = document.getElementById('screen-text');
+  const news = document.getElementById('news');
+  const settleMs = 700, lookMs = 250, listenMs = 10000;
+  let glyphs = null, lastCells = null, rowsShown = [], looking = 0;
+  let stillSince = 0, saidRows = null, listenUntil = -Infinity, changedSinceSaid = false;
+  state.announcements = [];
+  function screenRows() {
+    if (glyphs === null) { glyphs = []; for (let b = 0; b < 256; ++b) glyphs.push(String.fromCodePoint(_web_glyph(b))); }
+    const cols = _web_cols(), rows = _web_rows(), at = _web_cells();
+    const out = [];
+    for (let y = 0; y < rows; ++y) {
+      let line = '';
+      for (let x = 0; x < cols; ++x) line += glyphs[HEAPU8[at + 2 * (y * cols + x)]];
+      out.push(line.trimEnd());
+    }
+    return out;
+  }
+  // The words of a row: box lines, blocks and shades say nothing aloud.
+  function spoken(row) { return row.replace(/[\u2500-\u259f]/g, ' ').replace(/\s+/g, ' ').trim(); }
+  function showRows(rows) {
+    while (textBox.children.length > rows.length) textBox.lastChild.remove();
+    while (textBox.children.length < rows.length) textBox.appendChild(document.createElement('div'));
+    for (let y = 0; y < rows.length; ++y) if (rows[y] !== rowsShown[y]) textBox.children[y].textContent = rows[y];
+    rowsShown = rows;
+  }
+  function say(now) {
+    const before = saidRows || [];
+    const lines = [];
+    for (let y = 0; y < now.length; ++y) {
+      if (now[y] === before[y] && now.length === before.length) continue;
+      const words = spoken(now[y]);
+      if (words !== '') lines.push(words);
+    }
+    saidRows = now;
+    changedSinceSaid = false;
+    if (lines.length === 0) return;
+    news.textContent = lines.join('\n');
+    state.announcements.push(news.textContent);
+  }
+  // Reads the model while it changes; says what changed since the last
+  // announcement once it has stood still, while a key or click is recent.
+  function look() {
+    looking = 0;
+    if (!calledRun || _web_cells() === 0) return;
+    const now = performance.now();
+    const cells = HEAPU8.subarray(_web_cells(), _web_cells() + 2 * _web_cols() * _web_rows());
+    let same = lastCells !== null && lastCells.length === cells.length;
+    for (let i = 0; same && i < cells.length; i += 2) same = lastCells[i] === cells[i];
+    if (!same) {
+      lastCells = cells.slice();
+      stillSince = now;
+      changedSinceSaid = true;
+      showRows(screenRows());
+    }
+    if (changedSinceSaid && stillSince <= listenUntil) {
+      if (now - stillSince >= settleMs) say(rowsShown);
+      else looking = setTimeout(look, lookMs);
+    } else if (!same) looking = setTimeout(look, lookMs);
+  }
+  function watchText() { if (looking === 0) looking = setTimeout(look, lookMs); }
+  // A key or a click: what the screen shows now is what was last said.
+  function heard() {
+    const now = performance.now();
+    if (now > listenUntil) { saidRows = rowsShown; changedSinceSaid = false; }
+    listenUntil = now + listenMs;
+    watchText();
+  }
 
   // --- waits --------------------------------------------------------------
   // A message comes back at once, with no timer's clamp: for the last few
@@ -94,23 +257,31 @@
   }
 
   // --- keys -----------------------------------------------------------------
+  // The game reads Up, Down, Enter and any key; cizim reads none. So the page
+  // takes the keys a PC keyboard sends the program, as a terminal would, and
+  // leaves to the browser Tab (to reach the page's buttons), the function
+  // keys (reload, full screen, the developer tools ...; the game's "any key"
+  // has the others) and every chord with Ctrl, Alt or Meta. A focused button
+  // keeps its own keys.
+  const takesKeys = document.body.dataset.keys === 'program';
   const keys = {
     ArrowUp: '\x1b[A', ArrowDown: '\x1b[B', ArrowRight: '\x1b[C', ArrowLeft: '\x1b[D',
     Home: '\x1b[H', End: '\x1b[F', PageUp: '\x1b[5~', PageDown: '\x1b[6~', Insert: '\x1b[2~', Delete: '\x1b[3~',
-    Enter: '\r', Escape: '\x1b', Tab: '\t', Backspace: '\x7f',
-    F1: '\x1bOP', F2: '\x1bOQ', F3: '\x1bOR', F4: '\x1bOS', F5: '\x1b[15~', F6: '\x1b[17~',
-    F7: '\x1b[18~', F8: '\x1b[19~', F9: '\x1b[20~', F10: '\x1b[21~', F11: '\x1b[23~', F12: '\x1b[24~',
+    Enter: '\r', Escape: '\x1b', Backspace: '\x7f',
   };
   addEventListener('keydown', function (e) {
     if (e.ctrlKey || e.altKey || e.metaKey) return; // the browser's own shortcuts
+    if (e.target instanceof Element && e.target.closest('button')) return;
     if (ended) {
       if (e.key === 'Enter') { e.preventDefault(); location.reload(); }
       return;
     }
+    if (!takesKeys) return;
     // A letter is its character (the program's decoder makes it a CP857 byte).
     const bytes = keys[e.key] !== undefined ? keys[e.key] : [...e.key].length === 1 ? e.key : null;
     if (bytes === null) return;
     e.preventDefault();
+    heard();
     send(bytes);
   });
 
@@ -152,19 +323,56 @@
   canvas.addEventListener('pointercancel', release);
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
+  canvas.addEventListener('pointerdown', function (e) { if (e.button === 0) heard(); });
+
   // --- the touch screen's keys ------------------------------------------------
   const touch = { up: '\x1b[A', down: '\x1b[B', enter: '\r' };
   for (const b of document.querySelectorAll('#touch-keys button'))
-    b.addEventListener('pointerdown', function (e) { e.preventDefault(); if (!ended) send(touch[b.dataset.key]); });
-  function touched() { document.body.classList.add('touch'); fit(); }
+    b.addEventListener('pointerdown', function (e) { e.preventDefault(); if (!ended) { heard(); send(touch[b.dataset.key]); } });
+  function touched() { if (!document.body.classList.contains('touch')) { document.body.classList.add('touch'); layout(); } }
   if (matchMedia('(pointer: coarse)').matches) touched();
   addEventListener('touchstart', touched, { once: true, passive: true });
+
+  // --- the page's own buttons ---------------------------------------------------
+  // Full screen, where the browser allows it for a page; for cizim, the
+  // drawing saved as the PC's 640x400 screen in a PNG. Each gives the focus
+  // back, so the next key is the program's again.
+  function button(id, show, action) {
+    const b = document.getElementById(id);
+    b.hidden = !show;
+    b.addEventListener('click', function () { action(b); b.blur(); });
+    return b;
+  }
+  const root = document.documentElement;
+  const fullScreen = root.requestFullscreen ? 'requestFullscreen' : root.webkitRequestFullscreen ? 'webkitRequestFullscreen' : null;
+  const fullElement = function () { return document.fullscreenElement || document.webkitFullscreenElement || null; };
+  const fullButton = button('full-screen', fullScreen !== null && (document.fullscreenEnabled || document.webkitFullscreenEnabled), function () {
+    if (fullElement()) (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    else root[fullScreen]();
+  });
+  const fullLabel = function () { fullButton.textContent = fullElement() ? 'Tam ekrandan çık' : 'Tam ekran'; layout(); };
+  document.addEventListener('fullscreenchange', fullLabel);
+  document.addEventListener('webkitfullscreenchange', fullLabel);
+  button('save', document.body.dataset.program === 'cizim', function () {
+    blit();
+    picture.toBlob(function (png) {
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(png);
+      a.download = 'cizim.png';
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(function () { URL.revokeObjectURL(a.href); }, 10000);
+    }, 'image/png');
+  });
+  window.pagePicture = picture; // the 640x400 picture, for tests
+  layout();
 
   // --- the end ------------------------------------------------------------------
   Module.webEnded = function () {
     ended = state.ended = true;
     document.body.classList.add('ended');
-    fit();
+    layout();
   };
   document.getElementById('restart').addEventListener('click', function () { location.reload(); });
 

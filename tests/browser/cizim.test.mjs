@@ -1,30 +1,33 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// cizim.html opened from disk in headless chromium, at two window sizes: a
-// stroke with the real pointer (a mouse, then a finger) paints the cells
-// under it, and the pointer over a pixel is the driver's position of that
-// pixel; the pop-up menu builds with its pauses and Yeni clears; [X] ends.
+// cizim.html opened from disk in a browser engine, at two window sizes: a
+// stroke with the real pointer (a mouse, then a finger where the engine has
+// touch) paints the cells under it, and the pointer over a pixel is the
+// driver's position of that pixel; the pop-up menu builds with its pauses
+// and is announced, and Yeni clears; the page's button saves the PC screen
+// as a PNG; [X] ends.
 //
-//   node cizim.test.mjs PAGES_DIR
+//   node cizim.test.mjs PAGES_DIR [chromium|firefox|webkit]
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { launch, open, until } from './browser.mjs';
+import { box, launch, open, until, waitFor } from './browser.mjs';
 import { canvasAgainstModel, shows, text } from './screen.mjs';
 
 const page_file = join(process.argv[2] ?? '../../build/web/pages', 'cizim.html');
+const engine = process.argv[3] ?? process.env.BROWSER_ENGINE ?? 'chromium';
 const startedUp = (s) => s.rows === 50 && text(s, 79, 48, 1) === '█' && text(s, 1, 46, 1) === 'Ç';
 const black = (s, x, y) => shows(s, x, y, '█', 0, 0);
 const white = (s, x, y) => shows(s, x, y, '█', 15, 0);
 
 // The page's pixel position of the centre of 1-based cell (x, y).
 async function centre(page, x, y) {
-  const r = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+  const r = await box(page, '#screen');
   return [r[0] + (x - 0.5) * r[2] / 80, r[1] + (y - 0.5) * r[3] / 50];
 }
 
 // The page's position of the centre of pixel (x, y) of the 640x400 picture.
 async function pixelCentre(page, x, y) {
-  const r = await page.$eval('#screen', (c) => { const b = c.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+  const r = await box(page, '#screen');
   return [r[0] + (x + 0.5) * r[2] / 640, r[1] + (y + 0.5) * r[3] / 400];
 }
 
@@ -34,13 +37,13 @@ async function stroke(page, path, finger) {
   for (const [x, y] of path) points.push(await centre(page, x, y));
   const [first, ...rest] = points;
   if (finger) {
-    await page.touchscreen.touchStart(...first);
-    for (const p of rest) await page.touchscreen.touchMove(...p);
-    await page.touchscreen.touchEnd();
+    await page.finger.start(...first);
+    for (const p of rest) await page.finger.move(...p);
+    await page.finger.end();
   } else {
     await page.mouse.move(...first);
     await page.mouse.down();
-    for (const p of rest) await page.mouse.move(...p, { steps: 2 });
+    for (const p of rest) await page.mouse.move(...p, 2);
     await page.mouse.up();
   }
 }
@@ -57,10 +60,13 @@ async function holdUntil(page, x, y, done, what) {
 }
 
 for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
-  test(`drawing at ${width}x${height}${finger ? ', by touch' : ''}`, { timeout: 60_000 }, async () => {
-    const browser = await launch();
+  test(`${engine}: drawing at ${width}x${height}${finger ? ', by touch' : ''}`, { timeout: 90_000 }, async (t) => {
+    const browser = await launch(engine);
     try {
-      const page = await open(browser, page_file, width, height, finger);
+      const page = await open(browser, page_file, { width, height, touch: finger });
+      // Firefox's BiDi and WebKit's WebDriver give no touch input: the stroke is the mouse's there.
+      if (finger && !page.finger) t.diagnostic(`${engine} has no touch input: the stroke by mouse`);
+      const byFinger = finger && page.finger !== null;
       let s = await until(page, startedUp, 'the drawing screen');
       const c = await canvasAgainstModel(page);
       assert.deepEqual(c.wrong, []);
@@ -70,13 +76,13 @@ for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
       // (one a pixel in 80x50), not on its cell's corner: two pixels of cell (13, 9).
       for (const [x, y] of [[100, 67], [103, 70], [96, 64]]) {
         await page.mouse.move(...(await pixelCentre(page, x, y)));
-        await page.waitForFunction((x, y) => _web_mouse_x() === x && _web_mouse_y() === y, { timeout: 5000 }, x, y)
+        await waitFor(page, (x, y) => _web_mouse_x() === x && _web_mouse_y() === y, `pixel ${x},${y}`, 5000, x, y)
           .catch(async () => assert.fail(`pixel ${x},${y}: driver at ${await page.evaluate(() => [_web_mouse_x(), _web_mouse_y()])}`));
       }
 
       // A stroke paints black (the start colour) under the pointer, and nothing beside it.
       const path = [[20, 15], [21, 15], [22, 15], [22, 16], [22, 17]];
-      await stroke(page, path, finger);
+      await stroke(page, path, byFinger);
       s = await until(page, (s) => path.every(([x, y]) => black(s, x, y)), 'the stroke');
       for (const [x, y] of [[19, 15], [23, 15], [21, 16], [22, 18]]) assert.ok(white(s, x, y), `${x},${y}`);
       const after = await canvasAgainstModel(page);
@@ -112,18 +118,37 @@ for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
       assert.ok(Date.now() - built >= 200, 'the menu built at once');
       assert.equal(text(s, 2, 4, 9), '  Yeni   ');
       assert.equal(text(s, 2, 20, 9), '  ÇIKIŞ  ');
+      // The click is heard: once the menu stands, its items are announced.
+      const said = await waitFor(page, () => document.getElementById('news').textContent.includes('Yeni') && document.getElementById('news').textContent, 'the menu announced', 3000);
+      assert.ok(said.includes('ÇIKIŞ'), said);
       // Yeni: a fresh canvas.
       s = await holdUntil(page, 5, 4, (s) => path.every(([x, y]) => white(s, x, y)), 'the cleared canvas');
       assert.ok(shows(s, 12, 8, '╔', 10, 0));
 
+      // The page's button saves the PC screen: a 640x400 PNG of the picture.
+      const png = await page.evaluate(() => new Promise((done) => {
+        const click = HTMLAnchorElement.prototype.click;
+        HTMLAnchorElement.prototype.click = function () {
+          HTMLAnchorElement.prototype.click = click;
+          const name = this.download;
+          fetch(this.href).then((r) => r.arrayBuffer()).then((b) => done([name, Array.from(new Uint8Array(b, 0, 24))]));
+        };
+        document.getElementById('save').click();
+      }));
+      assert.equal(png[0], 'cizim.png');
+      assert.deepEqual(png[1].slice(0, 8), [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+      const size = (at) => ((png[1][at] << 24) | (png[1][at + 1] << 16) | (png[1][at + 2] << 8) | png[1][at + 3]) >>> 0;
+      assert.deepEqual([size(16), size(20)], [640, 400]);
+
       // [X] ends the program; the picture stays, with the line below it.
       await page.mouse.move(...(await centre(page, 78, 1)));
       await page.mouse.down();
-      await page.waitForFunction(() => window.pageState.ended, { timeout: 5000 });
+      await waitFor(page, () => window.pageState.ended, 'the end');
       await page.mouse.up();
       s = await page.evaluate(() => window.screenCells());
       assert.ok(startedUp(s));
-      assert.ok(await page.$eval('#ended', (e) => getComputedStyle(e).display !== 'none'));
+      assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById('ended')).display !== 'none'));
+      await page.close();
       assert.deepEqual(page.errors, []);
     } finally {
       await browser.close();

@@ -8,7 +8,7 @@ export const attr = (s, x, y) => s.attr[y - 1][x - 1];
 export const shows = (s, x, y, ch, fg, bg) =>
   text(s, x, y, 1) === ch && (attr(s, x, y) & 15) === fg && ((attr(s, x, y) >> 4) & 7) === bg;
 
-// Compares, in the page, the canvas pixel at the centre of every blank and
+// Compares, in the page, the screen canvas's pixel at the centre of every blank and
 // every full-block cell with the VGA colour its attribute names (background
 // for a blank, foreground for a block). Blinking cells are left out. Returns
 // the cells that differ; the mouse pointer's cell shows its attribute XOR
@@ -19,7 +19,9 @@ export function canvasAgainstModel(page) {
       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
     window.flushCanvas();
     const s = window.screenCells();
-    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 400).data;
+    // The canvas holds the picture at a whole multiple m: the centre of each PC pixel is read.
+    const canvas = document.getElementById('screen'), m = canvas.width / 640;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const wrong = [], pointer = [];
     let looked = 0;
     for (let y = 1; y <= s.rows; ++y)
@@ -27,7 +29,7 @@ export function canvasAgainstModel(page) {
         const ch = s.text[y - 1][x - 1], a = s.attr[y - 1][x - 1];
         if ((ch !== ' ' && ch !== '█') || (a & 0x80)) continue;
         const px = Math.floor((x - 0.5) * 640 / s.cols), py = Math.floor((y - 0.5) * 400 / s.rows);
-        const i = 4 * (py * 640 + px);
+        const i = 4 * ((py * m + (m >> 1)) * canvas.width + px * m + (m >> 1));
         const got = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
         const colour = (at) => (ch === ' ' ? vga[(at >> 4) & 7] : vga[at & 15]);
         ++looked;

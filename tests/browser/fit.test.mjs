@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Both pages at the windows people have, in a browser engine: the whole
+// screen inside the window, filling at least 80 % of its limiting side, its
+// shape kept, sharp (a whole multiple of device pixels, or the next whole
+// multiple scaled down), on whole device pixels; no key or button over it;
+// no scrolling; the game's touch keys beside the screen on a phone on its
+// side and below it upright; the layout following a change of the device
+// pixel ratio. And the keys: the browser keeps its own; the icon, title and
+// description.
+//
+//   node fit.test.mjs PAGES_DIR [chromium|firefox|webkit]
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { launch, open, waitFor } from './browser.mjs';
+import { canvasAgainstModel } from './screen.mjs';
+
+const pages = process.argv[2] ?? '../../build/web/pages';
+const engine = process.argv[3] ?? process.env.BROWSER_ENGINE ?? 'chromium';
+// [what, width, height, device pixel ratio, touch screen, where the game's keys go]
+const windows = [
+  ['phone upright', 390, 844, 3, true, 'below'],
+  ['phone on its side', 844, 390, 3, true, 'beside'],
+  ['laptop', 1280, 800, 1, false, 'none'],
+  ['laptop', 1366, 768, 1, false, 'none'],
+  ['browser zoom 150 %', 853, 533, 1.5, false, 'none'],
+  ['small window', 320, 240, 1, false, 'none'],
+];
+
+// What the page laid out: the canvas, the window, the visible buttons, the scroll extent.
+function measure(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+    const buttons = Array.from(document.querySelectorAll('button')).filter((b) => b.getClientRects().length > 0);
+    const root = document.documentElement;
+    return { canvas: r(canvas), backing: [canvas.width, canvas.height], window: [innerWidth, innerHeight], ratio: devicePixelRatio,
+      fit: window.pageState.fit, buttons: buttons.map((b) => [b.textContent, ...r(b)]),
+      scroll: [root.scrollWidth, root.scrollHeight, root.clientWidth, root.clientHeight] };
+  });
+}
+
+function expectFit(m, keys) {
+  const [l, t, r, b] = m.canvas, [vw, vh] = m.window, w = r - l, h = b - t;
+  const e = 0.01;
+  assert.ok(l >= -e && t >= -e && r <= vw + e && b <= vh + e, `canvas ${m.canvas} outside the window ${m.window}`);
+  assert.ok(Math.max(w / vw, h / vh) >= 0.8, `canvas ${w}x${h} in ${vw}x${vh}: under 80 % of the limiting side`);
+  assert.ok(Math.abs(w - h * 1.6) * m.ratio <= 1.6 + e, `shape ${w}x${h}`);
+  // On whole device pixels (as near as layout's 1/64 CSS px gets), and sharp.
+  for (const v of [l, t, w, h]) assert.ok(Math.abs(v * m.ratio - Math.round(v * m.ratio)) <= m.ratio / 64 + 1e-6, `${v} CSS px is not whole device pixels at ${m.ratio}`);
+  const device = Math.round(w * m.ratio);
+  if (m.fit.whole) {
+    assert.deepEqual(m.backing, [640, 400]);
+    assert.ok(Number.isInteger(Math.round(device) / 640) && Math.round(device) % 640 === 0, `whole multiple: ${device}`);
+    assert.ok(device >= 0.85 * Math.min(vw * m.ratio, vh * m.ratio * 1.6) - 1, 'a whole multiple under 85 % of the room');
+  } else {
+    const k = m.backing[0] / 640;
+    assert.ok(Number.isInteger(k) && device <= m.backing[0] + e && device > (k - 1) * 640, `backing ${m.backing} for ${device} device px`);
+  }
+  for (const [name, bl, bt, br, bb] of m.buttons) {
+    assert.ok(br <= l + e || bl >= r - e || bb <= t + e || bt >= b - e, `the button ${name} over the screen`);
+    assert.ok(bl >= -e && bt >= -e && br <= vw + e && bb <= vh + e, `the button ${name} outside the window`);
+  }
+  assert.ok(m.scroll[0] <= m.scroll[2] && m.scroll[1] <= m.scroll[3], `scrolls: ${m.scroll}`);
+  assert.equal(m.fit.keys, keys);
+}
+
+let browser;
+before(async () => { browser = await launch(engine); });
+after(async () => { await browser?.close(); });
+
+for (const program of ['reelmatik', 'cizim']) {
+  for (const [what, width, height, ratio, touch, keys] of windows) {
+    test(`${engine}: ${program} in a ${what} ${width}x${height} x${engine === 'webkit' && !Number.isInteger(ratio) ? 1 : ratio}`, { timeout: 60_000 }, async (t) => {
+      // WebKitGTK takes a whole pixel ratio only (GTK's scale): 1.5 is 1 there.
+      const r = engine === 'webkit' && !Number.isInteger(ratio) ? 1 : ratio;
+      const page = await open(browser, join(pages, `${program}.html`), { width, height, ratio: r, touch });
+      try {
+        const m = await measure(page);
+        assert.deepEqual(m.window, [width, height]);
+        if (page.inFrame) t.diagnostic(`${engine}'s window is never that small: the page is in an iframe of ${width}x${height}`);
+        assert.equal(m.ratio, r);
+        expectFit(m, program === 'reelmatik' ? keys : 'none');
+        const c = await canvasAgainstModel(page);
+        assert.deepEqual(c.wrong, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+}
+
+// A zoom to 150 % (or a move to another screen) changes the pixel ratio: the layout follows.
+test(`${engine}: the layout follows the device pixel ratio`, { timeout: 60_000 }, async (t) => {
+  const page = await open(browser, join(pages, 'reelmatik.html'), { width: 1280, height: 800 });
+  try {
+    if (!page.resize) { t.skip(`${engine} emulates no change of the pixel ratio`); return; }
+    assert.equal((await measure(page)).fit.ratio, 1);
+    await page.resize(853, 533, 1.5);
+    await waitFor(page, () => window.pageState.fit.ratio === 1.5, 'the layout at 1.5');
+    expectFit(await measure(page), 'none');
+  } finally {
+    await page.close();
+  }
+});
+
+// The page takes the keys the program reads and leaves the browser its own:
+// reload, full screen, developer tools, focus, and every chord.
+const browserKeys = [['F5'], ['F11'], ['F12'], ['Tab'], ['F1'], ['r', { ctrlKey: true }], ['ArrowLeft', { altKey: true }],
+  ['c', { metaKey: true }], ['+', { ctrlKey: true }]];
+const gameKeys = [['ArrowDown'], ['ArrowUp'], ['Enter'], ['x'], [' '], ['Escape']];
+for (const [program, taken] of [['reelmatik', gameKeys], ['cizim', []]]) {
+  test(`${engine}: ${program} takes ${taken.length ? 'the keys the game reads' : 'no keys'} and leaves the browser its own`, { timeout: 60_000 }, async () => {
+    const page = await open(browser, join(pages, `${program}.html`), { width: 1024, height: 768 });
+    try {
+      const prevented = await page.evaluate((keys) => keys.map(([key, mods]) => {
+        const e = new KeyboardEvent('keydown', { key, cancelable: true, bubbles: true, ...mods });
+        document.body.dispatchEvent(e);
+        return e.defaultPrevented;
+      }), [...browserKeys, ...gameKeys]);
+      const expected = [...browserKeys.map(() => false), ...gameKeys.map(([k]) => taken.some(([t]) => t === k))];
+      assert.deepEqual(prevented, expected, JSON.stringify([...browserKeys, ...gameKeys]));
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+// The page's own: its icon inline (an image the browser can draw), its
+// title and description in Turkish, its language.
+for (const [program, title] of [['reelmatik', 'reelmatik: klavyeyle oynanan slot makinesi'], ['cizim', 'cizim: fareyle resim çizme programı']]) {
+  test(`${engine}: ${program}'s icon, title and description`, { timeout: 60_000 }, async () => {
+    const page = await open(browser, join(pages, `${program}.html`), { width: 1024, height: 768 });
+    try {
+      await waitFor(page, () => document.querySelector('link[rel=icon]').href.startsWith('data:image/svg+xml,'), 'the icon');
+      const got = await page.evaluate(async () => {
+        const link = document.querySelector('link[rel=icon]');
+        const img = new Image();
+        img.src = link.href;
+        await img.decode();
+        return [link.href.slice(0, 19), img.naturalWidth > 0 && img.naturalWidth === img.naturalHeight, document.title, document.documentElement.lang,
+          document.querySelector('meta[name=description]').content];
+      });
+      assert.deepEqual(got.slice(0, 4), ['data:image/svg+xml,', true, title, 'tr']);
+      assert.ok(got[4].startsWith(`${program}, PC metin ekranının`), got[4]);
+    } finally {
+      await page.close();
+    }
+  });
+}
