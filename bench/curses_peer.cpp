@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/cp857.hpp"
-#include "console/terminal_palette.hpp"
+#include "console/palette.hpp"
 
 #include <curses.h> // last: its macros would rename the console's functions
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <tuple>
 
-#include "console/render.hpp"
-#include "console/terminal_probe.hpp"
+#include "console/terminal/render.hpp"
+#include "console/terminal/probe.hpp"
 
 namespace bench {
 

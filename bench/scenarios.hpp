@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless.hpp"
+#include "console/headless/host.hpp"
 
 namespace bench {
 

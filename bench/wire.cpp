@@ -4,8 +4,8 @@
 #include "wire.hpp"
 
 #include "console/cp857.hpp"
-#include "console/terminal_palette.hpp"
-#include "console/terminal_probe.hpp"
+#include "console/palette.hpp"
+#include "console/terminal/probe.hpp"
 #include "curses_peer.hpp"
 #include "testkit/emulator.hpp"
 

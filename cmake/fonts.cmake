@@ -17,8 +17,11 @@ if(NOT fonts_found)
   return()
 endif()
 
-add_executable(fontgen tools/fontgen/fontgen.cpp console/psf.cpp)
-target_include_directories(fontgen PRIVATE ${PROJECT_SOURCE_DIR})
+# The PSF reader is the font generator's alone; its test links it too.
+add_library(psf STATIC tools/fontgen/psf.cpp)
+target_include_directories(psf PUBLIC ${PROJECT_SOURCE_DIR})
+add_executable(fontgen tools/fontgen/fontgen.cpp)
+target_link_libraries(fontgen PRIVATE psf)
 if(EMSCRIPTEN)
   # Built by emcc, it runs under node and reads the real files.
   # Under Node 20 the loader of a separate .wasm fails, so the module is embedded.
@@ -45,6 +48,6 @@ add_custom_command(
   DEPENDS fontgen ${font_files}
   VERBATIM)
 
-add_library(console_pixels STATIC console/pixels.cpp ${font_dir}/console_fonts.hpp)
+add_library(console_pixels STATIC console/web/pixels.cpp ${font_dir}/console_fonts.hpp)
 target_include_directories(console_pixels PRIVATE ${font_dir})
 target_link_libraries(console_pixels PUBLIC console)

@@ -2,7 +2,7 @@
 // The console services over the running session. Every wait shows the
 // model first, so whatever was drawn before a wait is on the screen during
 // it; every wait also reads the terminal, so keys typed meanwhile queue up.
-#include "console.hpp"
+#include "console/console.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -38,7 +38,7 @@ void key_queue::push(const input_event& key) {
 // --- session ------------------------------------------------------------------
 
 session::session(host& h, std::int64_t look_again)
-    : parser(h.pointer_in_pixels()), io(h), look_again_(look_again), input_sign_(h.input_sign()),
+    : parser(h.pointer_in_pixels()), io(h), look_again_(look_again), input_waiting_(h.input_waiting()),
       questions_(h) {
     assert(current == nullptr);
     current = this;
@@ -76,16 +76,16 @@ bool session::show() {
     f.mouse_x = mx;
     f.mouse_y = my;
     f.bells = model.bells() - shown_.bells;
-    f.whole = lost;
+    f.redraw_all = lost;
     io.present(f);
     ++activity_;
     shown_ = {model.version(), model.bells(), model.cursor_x(), model.cursor_y(), mouse_on, mx, my};
     return true;
 }
 
-std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
+std::size_t session::pump(std::int64_t timeout_us, read_reason why) {
     if (unread_at_ < unread_end_) return decode_unread();
-    if (why == wait_for::time && timeout_us > 0) ++activity_; // the program keeps time
+    if (why == read_reason::time && timeout_us > 0) ++activity_; // the program keeps time
     // The mouse driver looks at the terminal at every call, thousands of
     // times in one pass of a polling loop; between two of those looks that
     // found nothing, the terminal is asked again only after a short while.
@@ -100,7 +100,7 @@ std::size_t session::pump(std::int64_t timeout_us, wait_for why) {
     // taken as it stands (a lone Esc is the Esc key): a wait on the clock.
     if (parser.pending()) {
         timeout_us = std::min(timeout_us, std::max<std::int64_t>(sequence_end_us() - io.now_us(), 0));
-        why = wait_for::time;
+        why = read_reason::time;
     }
     const std::size_t n = io.read(unread_, timeout_us, why);
     questions_.check_time();
@@ -129,7 +129,7 @@ std::int64_t session::sequence_end_us() const {
 void session::poll_keyboard() {
     const bool idle = activity_ == idle_activity_;
     kbhit_wait_ = idle ? std::min(kbhit_wait_ * 2, kbhit_idle_wait_us) : kbhit_wait_us;
-    const bool empty = pump(kbhit_wait_, wait_for::input) == 0 && keys.empty();
+    const bool empty = pump(kbhit_wait_, read_reason::input) == 0 && keys.empty();
     idle_activity_ = empty ? activity_ : ~std::uint64_t{0};
 }
 
@@ -178,7 +178,7 @@ bool session::find_mouse() {
     questions_.ask_about_mouse();
     for (std::int64_t left = mouse_answer_wait_us; questions_.open() && left > 0;
          left = questions_.ends_at_us() - io.now_us())
-        pump(left, wait_for::time);
+        pump(left, read_reason::time);
     questions_.settle_mouse();
     return *questions_.mouse_found();
 }
@@ -203,7 +203,7 @@ void delay(unsigned ms) {
     s.flush();
     const std::int64_t deadline = s.io.now_us() + static_cast<std::int64_t>(ms) * 1000;
     for (std::int64_t left = deadline - s.io.now_us(); left > 0; left = deadline - s.io.now_us()) {
-        s.pump(left, wait_for::time);
+        s.pump(left, read_reason::time);
         s.flush(); // a resize or a stop may ask for a redraw meanwhile
     }
 }
@@ -222,7 +222,7 @@ int getch() {
     s.io.note({wait_kind::getch, 0});
     while (s.keys.empty()) {
         s.flush();
-        s.pump(getch_wait_us, wait_for::input);
+        s.pump(getch_wait_us, read_reason::input);
     }
     return s.keys.pop();
 }
@@ -251,13 +251,13 @@ void session::before_position_read() {
     // A click held back for the next pass is a change still to come.
     const bool unchanged = model.version() == idle_version_ && now == idle_mouse_ && !mouse.holding();
     flush();
-    if (pump(0, wait_for::time) == 0 && unchanged) pump(mouse_idle_wait_us, wait_for::input);
+    if (pump(0, read_reason::time) == 0 && unchanged) pump(mouse_idle_wait_us, read_reason::input);
     idle_version_ = model.version();
     idle_mouse_ = {mouse.x(), mouse.y(), mouse.buttons()};
 }
 
 bool session::quiet_poll() {
-    return input_sign_ != nullptr && *input_sign_ == 0 && unread_at_ >= unread_end_ && !parser.pending() &&
+    return input_waiting_ != nullptr && *input_waiting_ == 0 && unread_at_ >= unread_end_ && !parser.pending() &&
            !questions_.open() && ++quiet_polls_ % quiet_look_every != 0;
 }
 
@@ -271,7 +271,7 @@ registers int33_looking(registers in) {
         return s.mouse.reset(present, s.model.cols(), s.model.rows());
     }
     case 3: s.before_position_read(); break;
-    default: s.pump(0, wait_for::time); break;
+    default: s.pump(0, read_reason::time); break;
     }
     return s.mouse.call(in);
 }

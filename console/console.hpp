@@ -11,14 +11,14 @@
 #include <optional>
 #include <type_traits>
 
-#include "cp857.hpp"
-#include "decoder.hpp"
-#include "format.hpp"
-#include "host.hpp"
-#include "mouse.hpp"
-#include "questions.hpp"
-#include "ring.hpp"
-#include "screen.hpp"
+#include "console/cp857.hpp"
+#include "console/decoder.hpp"
+#include "console/format.hpp"
+#include "console/host.hpp"
+#include "console/mouse.hpp"
+#include "console/questions.hpp"
+#include "console/ring.hpp"
+#include "console/screen.hpp"
 
 namespace console {
 
@@ -63,7 +63,7 @@ public:
     void flush();
     // Reads what the terminal has, waiting at most `timeout_us`, and turns
     // it into queued keys, mouse reports and answers. Returns the bytes read.
-    std::size_t pump(std::int64_t timeout_us, wait_for why);
+    std::size_t pump(std::int64_t timeout_us, read_reason why);
     // Whether a mouse can be reported: the terminal is asked once, and the
     // input is read on while it answers. Asking may wait for the answer:
     // what was drawn before is shown first, as before any wait.
@@ -122,7 +122,7 @@ private:
     std::size_t unread_end_ = 0;
     std::optional<std::size_t> stopped_with_; // the queue's size when decoding stopped for room
     std::int64_t look_again_;
-    const int* input_sign_;
+    const int* input_waiting_;
     std::uint32_t quiet_polls_ = 0;
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
     question_round questions_;
@@ -165,9 +165,9 @@ int rand();                // state = state * 22695477 + 1; bits 16 to 30
 // The services that look at the terminal: the reset, the position read and
 // a poll that is not quiet.
 registers int33_looking(registers in);
-// A quiet poll is answered here, in the caller: the browser build's waiting
-// machinery slows every function from which a wait can be reached, and the
-// thousands of polls a pass reach none.
+// A quiet poll is answered here, inline in the caller, and reaches no wait:
+// the browser build's Asyncify slows every function from which a wait can be
+// reached, and the 2,680 polls of one pass of cizim's loop must stay out of it.
 inline registers int33(registers in) {
     session& s = active();
     if (in.ax != 0 && in.ax != 3 && s.quiet_poll()) return s.mouse.call(in);

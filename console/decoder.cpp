@@ -4,12 +4,12 @@
 // strings a terminal may answer with. Whatever it does not know it reads to
 // the end and drops, so a reply or an odd key never leaks into the game as
 // stray keys.
-#include "decoder.hpp"
+#include "console/decoder.hpp"
 
 #include <algorithm>
 #include <string_view>
 
-#include "cp857.hpp"
+#include "console/cp857.hpp"
 
 namespace console {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "cp857.hpp"
+#include "console/cp857.hpp"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 // The tests build the program without it and run its main headless.
 #pragma once
 
-#include "arguments.hpp"
+#include "console/arguments.hpp"
 
 namespace console {
 // Runs `program` on the user's terminal. Returns 0, 1 when the program ended

@@ -9,7 +9,7 @@
 #include <span>
 #include <type_traits>
 
-#include "cp857.hpp"
+#include "console/cp857.hpp"
 
 namespace console {
 

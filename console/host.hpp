@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "questions.hpp"
-#include "screen.hpp"
+#include "console/answers.hpp"
+#include "console/screen.hpp"
 
 namespace console {
 
@@ -31,7 +31,7 @@ struct frame {
     std::uint64_t bells = 0; // bells rung since the previous frame
     // The terminal's picture is not what was shown (a resize, a return from a
     // stop, a question it may have printed): every cell is drawn again.
-    bool whole = false;
+    bool redraw_all = false;
 
     static constexpr std::uint8_t mouse_cursor_mask = 0x77;
     std::size_t index(int x, int y) const { return cell_index(cols, x, y); }
@@ -45,9 +45,9 @@ struct frame {
     }
 };
 
-// Why a read waits; the headless host ends a scripted run on an input wait
-// with nothing left to give.
-enum class wait_for : std::uint8_t {
+// Why a read waits: for the time to pass, or for input. The headless host
+// ends a scripted run on an input wait with nothing left to give.
+enum class read_reason : std::uint8_t {
     time,  // delay: the read only fills the key queue while the time runs
     input, // getch, kbhit, an idle mouse poll: the program has nothing else to do
 };
@@ -68,13 +68,13 @@ public:
     // Writes `bytes` to the terminal as they are: a question, whose answer
     // comes back through read like everything else the terminal sends.
     virtual void send(std::string_view bytes) = 0;
-    // Whether the picture on the terminal was lost since the last call; the
-    // news is taken, and the session's next flush draws the frame whole.
+    // Whether the picture on the terminal was lost since the last call (each
+    // loss is told once); the session's next flush then redraws every cell.
     // Input only flows in: a host never redraws on its own.
     virtual bool picture_lost() = 0;
     // Reads what the user typed; waits at most `timeout_us` (0: no wait) for
     // the first byte. Returns the number of bytes read, 0 when none came.
-    virtual std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) = 0;
+    virtual std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) = 0;
     // Monotonic time in microseconds.
     virtual std::int64_t now_us() = 0;
     // The date and time as seconds, for the program's `time`.
@@ -102,11 +102,10 @@ public:
     virtual void questions_done() {}
     // Told of each wait and each mouse call, but for the quiet polls below.
     virtual void note(const wait_record&) {}
-    // Nonzero while input waits to be read, for a host whose input comes in
-    // between the program's calls (the page's events). While it is zero the
-    // driver answers most mouse polls without a call to the host. nullptr:
-    // every mouse call reads.
-    virtual const int* input_sign() { return nullptr; }
+    // Nonzero while input waits to be read, where the host's input arrives
+    // between the program's calls (the page's events); while it is zero, a
+    // mouse poll need not call the host. nullptr: every mouse call reads.
+    virtual const int* input_waiting() { return nullptr; }
 };
 
 } // namespace console

@@ -3,7 +3,7 @@
 // change it; the terminal's reports move it. A driver that was never found
 // (service 0 without a mouse) answers nothing: like an interrupt vector
 // that points at a bare IRET, every call hands its registers back unchanged.
-#include "mouse.hpp"
+#include "console/mouse.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,8 +21,8 @@ constexpr int lowest_show_counter = -32768; // the driver keeps it in a signed w
 
 registers mouse_driver::reset(bool present, int cols, int rows) {
     present_ = present;
-    cols_ = std::clamp(cols, 1, 640);
-    rows_ = std::clamp(rows, 1, 400);
+    cols_ = std::clamp(cols, 1, picture_width);
+    rows_ = std::clamp(rows, 1, picture_height);
     // The PC driver puts the pointer in the middle of the screen, hidden,
     // with nothing held and nothing counted.
     x_ = (max_x() + 1) / 2;

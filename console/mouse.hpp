@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Our own PC mouse driver: the interrupt 33h services 0 to 5, fed by the
 // terminal's mouse reports. Positions are in driver units, 8 per cell on
-// each axis (in 80 columns one unit is one pixel of the VGA's 640-wide
-// picture); the button word has bit 0 left, bit 1 right, bit 2 middle.
+// each axis (in 80 columns one unit is one pixel of the VGA's picture);
+// the button word has bit 0 left, bit 1 right, bit 2 middle.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "ring.hpp"
+#include "console/ring.hpp"
+#include "console/screen.hpp"
 
 namespace console {
 
@@ -26,9 +27,6 @@ public:
     // Service 0 with the presence found by the host.
     registers reset(bool present, int cols, int rows);
     registers call(registers in); // services 1 to 5
-    // The VGA's text modes, in pixels: 640 by 400 whatever the cells.
-    static constexpr int picture_width = 640;
-    static constexpr int picture_height = 400;
     // A terminal report at 1-based cell (col, row) with the buttons held now.
     void report(int col, int row, std::uint16_t buttons);
     // A report at 0-based pixel (x, y) of the VGA picture: the driver's unit
@@ -56,7 +54,7 @@ public:
     std::uint16_t buttons() const { return buttons_; }
 
 private:
-    int unit_x() const { return 640 / cols_; }
+    int unit_x() const { return picture_width / cols_; }
     int max_x() const { return unit_x() * cols_ - 1; }
     int max_y() const { return 8 * rows_ - 1; }
     static std::uint16_t position(int v) { return static_cast<std::uint16_t>(v); }

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "questions.hpp"
-
-#include "host.hpp"
+#include "console/questions.hpp"
 
 namespace console {
 

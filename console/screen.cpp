@@ -2,7 +2,7 @@
 // The screen model's effects, as the PC's conio gives them: writes wrap past
 // the last column and scroll past the last row, control codes 7, 8, 10 and
 // 13 act, every other code is drawn as its glyph.
-#include "screen.hpp"
+#include "console/screen.hpp"
 
 #include <algorithm>
 

@@ -21,6 +21,11 @@ struct cell {
 // colours found under the cursor when a program starts.
 inline constexpr std::uint8_t normal_attribute = 0x07;
 
+// The VGA's text modes draw a picture of 640 by 400 pixels whatever the
+// cells; the mouse driver counts in its pixels across.
+inline constexpr int picture_width = 640;
+inline constexpr int picture_height = 400;
+
 // Where cell (x, y), 1-based, lies in a screen's cells, row by row.
 constexpr std::size_t cell_index(int cols, int x, int y) {
     return static_cast<std::size_t>((y - 1) * cols + (x - 1));

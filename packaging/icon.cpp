@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/headless.hpp"
-#include "console/pixels.hpp"
+#include "console/headless/host.hpp"
+#include "console/web/pixels.hpp"
 #include "packaging/png.hpp"
 
 namespace reelmatik {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/headless.hpp"
+#include "console/headless/host.hpp"
 
 // The program's own functions, as its one source unit defines them.
 namespace cizim {

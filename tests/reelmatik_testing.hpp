@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/cp857.hpp"
-#include "console/headless.hpp"
+#include "console/headless/host.hpp"
 #include "console/screen.hpp"
 
 namespace reelmatik {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset.hpp"
-#include "console/render.hpp"
+#include "console/terminal/charset.hpp"
+#include "console/terminal/render.hpp"
 
 namespace con = console;
 

@@ -154,7 +154,7 @@ TEST(CizimPaint, AStrokePaintsOneStampPerPassAndJumpsLeaveGaps) {
     for (const bool sign : {false, true}) {
         SCOPED_TRACE(sign);
         console::headless_host::options opts;
-        opts.input_sign = sign;
+        opts.input_waiting = sign;
         script sc(opts);
         sc.click(swatch(12).first, swatch(12).second);
         sc.stroke({{20, 30}, {21, 30}, {22, 30}, {23, 31}, {26, 31}, {26, 33}});

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/headless.hpp"
+#include "console/headless/host.hpp"
 
 using namespace cp857::literals;
 namespace con = console;
@@ -141,9 +141,9 @@ TEST(Console, ALostPictureIsDrawnWholeAtTheNextFlush) {
         EXPECT_EQ(h.now_ms(), 2000);
         ASSERT_EQ(h.kept_frames().size(), 3U);
         const auto& f = h.kept_frames();
-        EXPECT_FALSE(f[0].whole);
-        EXPECT_TRUE(f[1].whole);
-        EXPECT_TRUE(f[2].whole);
+        EXPECT_FALSE(f[0].redraw_all);
+        EXPECT_TRUE(f[1].redraw_all);
+        EXPECT_TRUE(f[2].redraw_all);
         EXPECT_EQ(f[2].cells[4 * 80 + 4].ch, 'O');
         // Drawn whole: the terminal is cleared and the text is written again.
         EXPECT_NE(h.last_render().find("\x1b[2J"), std::string::npos) << h.last_render();
@@ -356,7 +356,7 @@ public:
     void send(std::string_view /*bytes*/) override {}
     bool picture_lost() override { return false; }
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t /*timeout_us*/,
-                     con::wait_for /*why*/) override {
+                     con::read_reason /*why*/) override {
         ++reads;
         const std::size_t n = std::min(buf.size(), ready.size());
         std::copy_n(ready.begin(), n, buf.begin());
@@ -368,7 +368,7 @@ public:
     std::int64_t wall_seconds() override { return 0; }
     bool may_ask_mouse() override { return false; }
     bool open_mouse(const con::mouse_answers& /*a*/) override { return true; }
-    const int* input_sign() override { return has_sign ? &sign : nullptr; }
+    const int* input_waiting() override { return has_sign ? &sign : nullptr; }
 };
 } // namespace
 

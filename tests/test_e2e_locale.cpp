@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/charset.hpp"
+#include "console/terminal/charset.hpp"
 #include "e2e_checks.hpp"
 #include "e2e_program.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "console/element_end.hpp"
+#include "console/terminal/element_end.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/headless.hpp"
+#include "console/headless/host.hpp"
 
 using namespace cp857::literals;
 namespace con = console;
@@ -161,7 +161,7 @@ namespace {
 std::vector<std::int64_t> input_waits_ms(const con::headless_host& h) {
     std::vector<std::int64_t> out;
     for (const auto& r : h.reads())
-        if (r.why == con::wait_for::input) out.push_back(r.timeout_us / 1000);
+        if (r.why == con::read_reason::input) out.push_back(r.timeout_us / 1000);
     return out;
 }
 

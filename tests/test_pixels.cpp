@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "console/pixels.hpp"
-#include "console/terminal_palette.hpp"
+#include "console/web/pixels.hpp"
+#include "console/palette.hpp"
 
 namespace con = console;
 namespace px = console::pixels;

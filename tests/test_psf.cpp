@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/psf.hpp"
+#include "tools/fontgen/psf.hpp"
 
 namespace {
 

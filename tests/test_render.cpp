@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/cp857.hpp"
-#include "console/render.hpp"
-#include "console/terminal_palette.hpp"
+#include "console/terminal/render.hpp"
+#include "console/palette.hpp"
 
 namespace con = console;
 using con::cell;

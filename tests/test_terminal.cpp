@@ -11,7 +11,7 @@
 
 #include "console/console.hpp"
 #include "console/entry.hpp"
-#include "console/terminal_probe.hpp"
+#include "console/terminal/probe.hpp"
 #include "pty_util.hpp"
 
 using namespace cp857::literals;

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/headless.hpp"
+#include "console/headless/host.hpp"
 #include "console/host.hpp"
-#include "console/pixels.hpp"
-#include "console/render.hpp"
+#include "console/web/pixels.hpp"
+#include "console/terminal/render.hpp"
 
 namespace cizim {
 void main();
@@ -58,7 +58,7 @@ public:
     bool picture_lost() override { return false; }
     // Waits pass at once (there are none while the stroke lasts).
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t /*timeout_us*/,
-                     con::wait_for /*why*/) override {
+                     con::read_reason /*why*/) override {
         const std::size_t n = std::min(buf.size(), ready_.size());
         std::copy_n(ready_.begin(), n, buf.begin());
         ready_.erase(0, n);
@@ -72,7 +72,7 @@ public:
     std::int64_t wall_seconds() override { return 1'000'000'000; }
     bool may_ask_mouse() override { return false; }
     bool open_mouse(const con::mouse_answers& /*answers*/) override { return true; }
-    const int* input_sign() override { return way_ == way::page ? &sign_ : nullptr; }
+    const int* input_waiting() override { return way_ == way::page ? &sign_ : nullptr; }
     // Each position read brings the stroke's next report: a press on the
     // canvas's first cell, one new cell a pass, the release, then the [X].
     void note(const con::wait_record& w) override {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/cp857.hpp"
-#include "console/psf.hpp"
+#include "tools/fontgen/psf.hpp"
 
 namespace {
 

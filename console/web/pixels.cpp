@@ -2,14 +2,14 @@
 // The pixel renderer: each cell's glyph rows in its two colours, the blink
 // bit as a real blink, the mouse cell in its attribute XOR 77h, the text
 // cursor as the two scan lines near the bottom of its cell.
-#include "pixels.hpp"
+#include "console/web/pixels.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 
 #include "console_fonts.hpp"
-#include "terminal_palette.hpp"
+#include "console/palette.hpp"
 
 namespace console::pixels {
 

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The screen model as a VGA's text mode draws it: a 640x400 picture of RGBA
+// The screen model as a VGA's text mode draws it: its picture of RGBA
 // pixels, each cell from the code page's own bitmap font. 80x25 uses the
 // 8x16 font, 80x50 the 8x8 one, and the 40-column mode the 8x16 font with
 // every pixel doubled across. Cells are 8 pixels wide, so one unit of the
-// PC mouse driver (640 across) is one pixel. Pure: a frame and a time in,
-// pixels out.
+// PC mouse driver is one pixel. Pure: a frame and a time in, pixels out.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "host.hpp"
+#include "console/host.hpp"
+#include "console/screen.hpp"
 
 namespace console::pixels {
 
-inline constexpr int width = 640;
-inline constexpr int height = 400;
+inline constexpr int width = picture_width;
+inline constexpr int height = picture_height;
 inline constexpr std::size_t count = std::size_t{width} * height;
 
 // What blinks is visible now. The VGA's blink comes from its 70 Hz frame

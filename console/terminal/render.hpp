@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host.hpp"
-#include "terminal_description.hpp"
+#include "console/host.hpp"
+#include "console/terminal/description.hpp"
 
 namespace console {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The headless host: waits advance a virtual clock at once, input comes
 // from a script, and whatever the program shows is kept for the tests.
-#include "headless.hpp"
+#include "console/headless/host.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -61,19 +61,19 @@ void headless_host::present(const frame& f) {
                          f.mouse_visible,
                          f.mouse_x,
                          f.mouse_y,
-                         f.whole});
+                         f.redraw_all});
 }
 
-std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
+std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
     const std::int64_t at = now_us_;
     const std::size_t n = take(buf, timeout_us, why);
     if (opts_.log_reads && timeout_us > 0) reads_.push_back({at, timeout_us, why, now_us_, n});
     return n;
 }
 
-std::size_t headless_host::take(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
+std::size_t headless_host::take(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
     if (ready_.empty()) {
-        if (script_.empty() && why == wait_for::input) throw script_end{};
+        if (script_.empty() && why == read_reason::input) throw script_end{};
         const std::int64_t until = now_us_ + std::max<std::int64_t>(timeout_us, 0);
         if (!script_.empty() && script_.front().us <= until) {
             const timed t = std::move(script_.front());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "terminal_terminfo.hpp"
+#include "console/terminal/terminfo.hpp"
 
 #include <algorithm>
 

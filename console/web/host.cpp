@@ -3,7 +3,7 @@
 // canvas; the page's keys and pointer coming in as the bytes a terminal
 // sends, so one decoder reads every host's input; every wait given back to
 // the browser through Asyncify, so the PC's waiting code does not freeze
-// the page. The page's side is web/page.js.
+// the page. The page's side is console/web/page.js.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "console.hpp"
-#include "cp857.hpp"
-#include "entry.hpp"
-#include "pixels.hpp"
+#include "console/console.hpp"
+#include "console/cp857.hpp"
+#include "console/entry.hpp"
+#include "console/web/pixels.hpp"
 
 // clang-format off
 EM_JS(void, js_show, (const std::uint32_t* pixels, int cols, int rows, int x0, int y0, int x1, int y1), {
     Module.webShow(pixels, cols, rows, x0, y0, x1, y1);
 });
-EM_JS(int, js_take, (std::uint8_t* buf, int max, int* waiting), { return Module.webTake(buf, max, waiting); });
+EM_JS(int, js_take, (std::uint8_t* buf, int max), { return Module.webTake(buf, max); });
 EM_ASYNC_JS(void, js_wait, (double ms, int exact), { await Module.webWait(ms, exact); });
 EM_JS(void, js_ended, (), { Module.webEnded(); });
 // clang-format on
@@ -44,6 +44,12 @@ constexpr std::int64_t timer_floor_us = 5'000;
 // keeps time between its polls is never idle.
 constexpr std::int64_t idle_wait_us = 200'000;
 
+// Nonzero while the page holds input bytes. The page is its one writer
+// (web_input_waiting gives it the address): the host and a quiet poll only
+// look, so a look that finds nothing costs no call out to the page. It
+// starts set, for a look at what came before the program started.
+int input_waiting = 1;
+
 class web_host final : public host {
 public:
     void present(const frame& f) override {
@@ -61,7 +67,7 @@ public:
         show(a);
     }
 
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override {
+    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override {
         std::size_t n = take(buf);
         if (n > 0) return n;
         if (timeout_us <= 0) {
@@ -69,12 +75,12 @@ public:
             if (now_us() - yielded_us_ >= work_slice_us) n = wait_then_take(0, why, buf);
             return n;
         }
-        if (why == wait_for::time) idle_polls_ = 0;
+        if (why == read_reason::time) idle_polls_ = 0;
         else if (idle_polls_ >= 2) timeout_us = std::max(timeout_us, idle_wait_us);
         const std::int64_t deadline = now_us() + timeout_us;
         for (std::int64_t left = timeout_us; n == 0 && left > 0; left = deadline - now_us())
             n = wait_then_take(left, why, buf);
-        idle_polls_ = n == 0 && why == wait_for::input ? idle_polls_ + 1 : 0;
+        idle_polls_ = n == 0 && why == read_reason::input ? idle_polls_ + 1 : 0;
         return n;
     }
 
@@ -86,7 +92,7 @@ public:
 
     std::int64_t now_us() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
     std::int64_t wall_seconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
-    const int* input_sign() override { return &input_waiting_; }
+    const int* input_waiting() override { return &console::input_waiting; }
     // Pointer events: mouse, pen and touch; nothing to ask.
     bool may_ask_mouse() override { return false; }
     bool open_mouse(const mouse_answers& /*a*/) override { return true; }
@@ -107,7 +113,6 @@ public:
         const std::int64_t waiting = wait_start_us_ >= 0 ? now - wait_start_us_ : 0;
         return static_cast<double>(now - started_us_ - waited_us_ - waiting) / 1000.0;
     }
-    int* input_flag() { return &input_waiting_; }
 
 private:
     void show(pixels::area a) { js_show(picture_.data(), shown_.cols, shown_.rows, a.x0, a.y0, a.x1, a.y1); }
@@ -121,26 +126,22 @@ private:
         if (a.x0 < a.x1) show(a);
     }
 
-    // The page sets the flag when it has bytes, so a look that finds none
-    // costs no call out to the page, and a quiet poll no call to the host.
     std::size_t take(std::span<std::uint8_t> buf) {
-        if (input_waiting_ == 0) return 0;
-        input_waiting_ = 0;
-        const int n = js_take(buf.data(), static_cast<int>(buf.size()), &input_waiting_);
-        return static_cast<std::size_t>(n);
+        if (console::input_waiting == 0) return 0;
+        return static_cast<std::size_t>(js_take(buf.data(), static_cast<int>(buf.size())));
     }
 
     // Gives the browser at most `us` (ends early when input comes), keeps
     // the blink going meanwhile, then takes what came.
-    std::size_t wait_then_take(std::int64_t us, wait_for why, std::span<std::uint8_t> buf) {
-        if (why == wait_for::time && us < timer_floor_us && now_us() - yielded_us_ < work_slice_us) {
+    std::size_t wait_then_take(std::int64_t us, read_reason why, std::span<std::uint8_t> buf) {
+        if (why == read_reason::time && us < timer_floor_us && now_us() - yielded_us_ < work_slice_us) {
             // Too short for a timer and not yet time to yield: kept here, to the microsecond.
             for (const std::int64_t end = now_us() + us; now_us() < end;) {}
             return take(buf);
         }
         if (blinking_) us = std::min(us, pixels::next_change_ms(now_us() / 1000) * 1000 - now_us());
         wait_start_us_ = now_us();
-        js_wait(static_cast<double>(std::max<std::int64_t>(us, 0)) / 1000.0, why == wait_for::time ? 1 : 0);
+        js_wait(static_cast<double>(std::max<std::int64_t>(us, 0)) / 1000.0, why == read_reason::time ? 1 : 0);
         yielded_us_ = now_us();
         waited_us_ += yielded_us_ - wait_start_us_;
         wait_start_us_ = -1;
@@ -154,7 +155,6 @@ private:
     pixels::phase phase_;
     bool blinking_ = false;
     int idle_polls_ = 0;    // input waits in a row that ended with nothing, nothing shown between
-    int input_waiting_ = 1; // set by the page when it holds bytes; first a look at what came early
     std::uint64_t position_reads_ = 0;
     std::int64_t started_us_ = now_us();
     std::int64_t waited_us_ = 0;
@@ -209,10 +209,7 @@ EMSCRIPTEN_KEEPALIVE int web_mouse_y() {
     return console::page_session != nullptr ? console::page_session->mouse.y() : -1;
 }
 // Where the page says it holds input; the figures of the benchmark.
-EMSCRIPTEN_KEEPALIVE int* web_input_flag() {
-    static int before_start = 0; // the host starts by looking anyway
-    return console::page_host != nullptr ? console::page_host->input_flag() : &before_start;
-}
+EMSCRIPTEN_KEEPALIVE int* web_input_waiting() { return &console::input_waiting; }
 EMSCRIPTEN_KEEPALIVE double web_position_reads() {
     return console::page_host != nullptr ? static_cast<double>(console::page_host->position_reads()) : 0;
 }

@@ -16,11 +16,11 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include "charset.hpp"
-#include "console.hpp"
-#include "entry.hpp"
-#include "terminal_host.hpp"
-#include "words.hpp"
+#include "console/terminal/charset.hpp"
+#include "console/console.hpp"
+#include "console/entry.hpp"
+#include "console/terminal/host.hpp"
+#include "console/terminal/words.hpp"
 
 namespace console {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The code-point table of a PSF font: per glyph a list ended by a mark, with
 // sequences (a base and its combining marks) after a second mark.
-#include "psf.hpp"
+#include "tools/fontgen/psf.hpp"
 
-#include "cp857.hpp"
+#include "console/cp857.hpp"
 
 namespace psf {
 

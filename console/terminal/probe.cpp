@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "terminal_probe.hpp"
+#include "console/terminal/probe.hpp"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "charset.hpp"
+#include "console/terminal/charset.hpp"
 
 namespace console {
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The page's side of the browser host (console/web_host.cpp). It only shows
+// The page's side of the browser host (console/web/host.cpp). It only shows
 // the pictures the program draws and passes the user's keys and pointer in,
 // as the bytes a terminal would send; everything else is the program's own
 // native code.
 (function () {
-  const W = 640, H = 400;
   const canvas = document.getElementById('screen');
+  // The VGA's picture, in pixels: the shell's canvas is made at its size
+  // (picture_width and picture_height of console/screen.hpp).
+  const W = canvas.width, H = canvas.height;
   const context = canvas.getContext('2d', { alpha: false });
   const encoder = new TextEncoder();
   let input = [];      // bytes the program has not read yet
@@ -241,18 +243,22 @@
     });
   };
 
-  // The host looks at a flag in its memory before it asks for bytes.
-  Module.webTake = function (buf, max, waiting) {
+  // The host looks at a flag in its memory before it asks for bytes; this
+  // is the flag's one writer.
+  function flagInput() {
+    if (calledRun) HEAP32[_web_input_waiting() >> 2] = input.length > 0 ? 1 : 0;
+  }
+  Module.webTake = function (buf, max) {
     const n = Math.min(max, input.length);
     HEAPU8.set(input.splice(0, n), buf);
-    HEAP32[waiting >> 2] = input.length > 0 ? 1 : 0;
+    flagInput();
     return n;
   };
 
   function send(text) {
     if (inputAt < 0) inputAt = performance.now();
     for (const b of encoder.encode(text)) input.push(b);
-    if (calledRun) HEAP32[_web_input_flag() >> 2] = 1;
+    flagInput();
     if (wake) wake();
   }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "cp857.hpp"
+#include "console/cp857.hpp"
 
 namespace console {
 

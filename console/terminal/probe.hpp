@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "questions.hpp"
-#include "terminal_description.hpp"
-#include "terminal_terminfo.hpp"
+#include "console/answers.hpp"
+#include "console/terminal/description.hpp"
+#include "console/terminal/terminfo.hpp"
 
 namespace console::probe {
 

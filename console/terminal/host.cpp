@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "terminal_host.hpp"
+#include "console/terminal/host.hpp"
 
 #include <cerrno>
 #include <ctime>
@@ -15,9 +15,9 @@
 #include <sys/prctl.h>
 #endif
 
-#include "questions.hpp"
-#include "terminal_probe.hpp"
-#include "terminal_signals.hpp"
+#include "console/answers.hpp"
+#include "console/terminal/probe.hpp"
+#include "console/terminal/signals.hpp"
 
 namespace console {
 
@@ -132,9 +132,9 @@ bool terminal_host::picture_lost() {
     return std::exchange(lost_, false);
 }
 
-std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) {
+std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
     // Only a delay needs its end on time; a wait for input ends when it comes.
-    if (!wait_readable(timeout_us, why == wait_for::time)) return 0;
+    if (!wait_readable(timeout_us, why == read_reason::time)) return 0;
     const ssize_t n = ::read(in_, buf.data(), buf.size());
     if (n > 0) return static_cast<std::size_t>(n);
     if ((n < 0 && errno == EIO) || (n == 0 && hung_up(in_))) terminal_signals::hang_up();

@@ -3,14 +3,14 @@
 // and writes only the cells that differ from the new frame, walking them in
 // reading order with the cheapest cursor move between them and only the
 // colour parameters that change.
-#include "render.hpp"
+#include "console/terminal/render.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "cp857.hpp"
-#include "terminal_palette.hpp"
+#include "console/cp857.hpp"
+#include "console/palette.hpp"
 
 namespace console {
 
@@ -155,7 +155,7 @@ void renderer::invalidate() {
 }
 
 void renderer::render(const frame& f, shape size, std::string& out) {
-    if (f.whole || size.cols != size_.cols || size.rows != size_.rows) invalidate();
+    if (f.redraw_all || size.cols != size_.cols || size.rows != size_.rows) invalidate();
     size_ = size;
     if (size.cols < f.cols * cell_width(f) || size.rows < f.rows) notice(f, size, out);
     else picture(f, out);

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "console.hpp"
-#include "host.hpp"
-#include "render.hpp"
+#include "console/console.hpp"
+#include "console/host.hpp"
+#include "console/terminal/render.hpp"
 
 namespace console {
 
@@ -43,7 +43,7 @@ public:
         bool pointer_in_pixels = false; // the SGR mouse reports are in pixels, as the page sends them
         // An input sign, as the page keeps: quiet polls then skip the host,
         // so input after a call of service 5 comes only at a poll that looks.
-        bool input_sign = false;
+        bool input_waiting = false;
         bool log_reads = false; // keep a record of every read that may wait
     };
     // One read of the terminal that was let wait: when it began, how long
@@ -51,7 +51,7 @@ public:
     struct read_record {
         std::int64_t at_us;
         std::int64_t timeout_us;
-        wait_for why;
+        read_reason why;
         std::int64_t end_us;
         std::size_t bytes;
     };
@@ -90,7 +90,7 @@ public:
         std::vector<cell> cells;
         bool cursor_visible, mouse_visible;
         int mouse_x, mouse_y;
-        bool whole; // drawn whole: the picture on the terminal was lost
+        bool redraw_all; // every cell drawn: the picture on the terminal was lost
     };
     const std::vector<kept_frame>& kept_frames() const { return kept_; }
     void set_wall(std::int64_t seconds_at_now); // `time` reads this from now on
@@ -99,13 +99,13 @@ public:
     void present(const frame& f) override;
     void send(std::string_view bytes) override { sent_ += bytes; }
     bool picture_lost() override { return std::exchange(lost_, false); }
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override;
+    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override;
     std::int64_t now_us() override { return now_us_; }
     std::int64_t wall_seconds() override;
     bool may_ask_mouse() override { return opts_.ask_mouse; }
     bool open_mouse(const mouse_answers& a) override { return mouse_present(a, opts_.mouse); }
     bool pointer_in_pixels() override { return opts_.pointer_in_pixels; }
-    const int* input_sign() override { return opts_.input_sign ? &sign_ : nullptr; }
+    const int* input_waiting() override { return opts_.input_waiting ? &sign_ : nullptr; }
     std::string terminal_questions() override { return opts_.questions; }
     void answered(const input_event& reply) override { answered_.push_back(reply.reply); }
     void questions_done() override { ++rounds_; }
@@ -130,7 +130,7 @@ private:
         std::string then{};
     };
     void schedule(timed t);
-    std::size_t take(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why);
+    std::size_t take(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why);
 
     options opts_;
     renderer render_;

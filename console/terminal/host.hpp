@@ -10,9 +10,9 @@
 
 #include <termios.h>
 
-#include "host.hpp"
-#include "render.hpp"
-#include "terminal_probe.hpp"
+#include "console/host.hpp"
+#include "console/terminal/render.hpp"
+#include "console/terminal/probe.hpp"
 
 namespace console {
 
@@ -33,7 +33,7 @@ public:
     void present(const frame& f) override;
     void send(std::string_view bytes) override;
     bool picture_lost() override;
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, wait_for why) override;
+    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override;
     std::int64_t now_us() override;
     std::int64_t wall_seconds() override;
     bool may_ask_mouse() override;

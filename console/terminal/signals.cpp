@@ -3,7 +3,7 @@
 // written by the host outside the handlers and read inside them. Buffers are
 // swapped whole (two copies, one index), so a handler never reads one half
 // written.
-#include "terminal_signals.hpp"
+#include "console/terminal/signals.hpp"
 
 #include <array>
 #include <atomic>
@@ -17,8 +17,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "decoder.hpp"
-#include "element_end.hpp"
+#include "console/decoder.hpp"
+#include "console/terminal/element_end.hpp"
 
 namespace console::terminal_signals {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "words.hpp"
+#include "console/terminal/words.hpp"
 
 #include <array>
 #include <clocale>
