@@ -10,8 +10,8 @@
 #include <string>
 #include <tuple>
 
-#include "console/terminal/render.hpp"
 #include "console/terminal/probe.hpp"
+#include "console/terminal/render.hpp"
 
 namespace bench {
 

@@ -257,8 +257,8 @@ void session::before_position_read() {
 }
 
 bool session::quiet_poll() {
-    return input_waiting_ != nullptr && *input_waiting_ == 0 && unread_at_ >= unread_end_ && !parser.pending() &&
-           !questions_.open() && ++quiet_polls_ % quiet_look_every != 0;
+    return input_waiting_ != nullptr && *input_waiting_ == 0 && unread_at_ >= unread_end_ &&
+           !parser.pending() && !questions_.open() && ++quiet_polls_ % quiet_look_every != 0;
 }
 
 registers int33_looking(registers in) {

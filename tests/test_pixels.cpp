@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "console/web/pixels.hpp"
 #include "console/palette.hpp"
+#include "console/web/pixels.hpp"
 
 namespace con = console;
 namespace px = console::pixels;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/cp857.hpp"
-#include "console/terminal/render.hpp"
 #include "console/palette.hpp"
+#include "console/terminal/render.hpp"
 
 namespace con = console;
 using con::cell;

@@ -16,9 +16,9 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#include "console/terminal/charset.hpp"
 #include "console/console.hpp"
 #include "console/entry.hpp"
+#include "console/terminal/charset.hpp"
 #include "console/terminal/host.hpp"
 #include "console/terminal/words.hpp"
 

@@ -11,8 +11,8 @@
 #include <termios.h>
 
 #include "console/host.hpp"
-#include "console/terminal/render.hpp"
 #include "console/terminal/probe.hpp"
+#include "console/terminal/render.hpp"
 
 namespace console {
 

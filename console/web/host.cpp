@@ -141,7 +141,8 @@ private:
         }
         if (blinking_) us = std::min(us, pixels::next_change_ms(now_us() / 1000) * 1000 - now_us());
         wait_start_us_ = now_us();
-        js_wait(static_cast<double>(std::max<std::int64_t>(us, 0)) / 1000.0, why == read_reason::time ? 1 : 0);
+        js_wait(static_cast<double>(std::max<std::int64_t>(us, 0)) / 1000.0,
+                why == read_reason::time ? 1 : 0);
         yielded_us_ = now_us();
         waited_us_ += yielded_us_ - wait_start_us_;
         wait_start_us_ = -1;
@@ -154,7 +155,7 @@ private:
     std::vector<std::uint32_t> picture_ = std::vector<std::uint32_t>(pixels::count);
     pixels::phase phase_;
     bool blinking_ = false;
-    int idle_polls_ = 0;    // input waits in a row that ended with nothing, nothing shown between
+    int idle_polls_ = 0; // input waits in a row that ended with nothing, nothing shown between
     std::uint64_t position_reads_ = 0;
     std::int64_t started_us_ = now_us();
     std::int64_t waited_us_ = 0;

@@ -8,8 +8,8 @@
 #include <array>
 #include <cassert>
 
-#include "console_fonts.hpp"
 #include "console/palette.hpp"
+#include "console_fonts.hpp"
 
 namespace console::pixels {
 
