@@ -221,7 +221,7 @@ async function figures(engine) {
     if (native) {
       const terminal = median(natives.map((n) => n.terminal)), same = median(natives.map((n) => n.page));
       rows.push([`one pass of cizim's drawing loop, painting: in the page / the native build, its terminal host's way (median of 5 each, interleaved)`, '<= 1.5x', `${page_us.toFixed(1)} / ${terminal.toFixed(1)} us = ${(page_us / terminal).toFixed(2)}x`, page_us / terminal <= 1.5]);
-      rows.push([`the same pass natively with the page's host (pixels, input sign): the WebAssembly's own cost`, 'see the note', `${page_us.toFixed(1)} / ${same.toFixed(1)} us = ${(page_us / same).toFixed(2)}x`, true]);
+      rows.push([`the same pass natively with the page's host (pixels, the input flag): the WebAssembly's own cost`, 'see the note', `${page_us.toFixed(1)} / ${same.toFixed(1)} us = ${(page_us / same).toFixed(2)}x`, true]);
     } else {
       rows.push([`one pass of cizim's drawing loop in the page, painting (median of 5 strokes)`, 'see --native', `${page_us.toFixed(1)} us`, true]);
     }
