@@ -78,7 +78,7 @@ public:
     void before_position_read();
 
     // A poll of the mouse (services 1, 2, 4, 5) that can skip its look at
-    // the host: the host's input sign is down, nothing read waits to be
+    // the host: the host's input flag is down, nothing read waits to be
     // decoded, no escape waits for its timeout and no question round for
     // its end. Every `quiet_look_every`-th such poll still looks, a few
     // times a pass of a polling loop, so that a busy loop keeps the host's

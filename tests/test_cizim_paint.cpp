@@ -148,13 +148,13 @@ TEST(CizimPaint, TheBigEraserOutsideItsBoundsLeavesThePaint) {
     }
 }
 
-// Also on a host that shows an input sign, as the page does: the button
+// Also on a host that keeps an input flag, as the page does: the button
 // polls that find it down skip the host, and the strokes are the same.
 TEST(CizimPaint, AStrokePaintsOneStampPerPassAndJumpsLeaveGaps) {
-    for (const bool sign : {false, true}) {
-        SCOPED_TRACE(sign);
+    for (const bool flag : {false, true}) {
+        SCOPED_TRACE(flag);
         console::headless_host::options opts;
-        opts.input_waiting = sign;
+        opts.input_waiting = flag;
         script sc(opts);
         sc.click(swatch(12).first, swatch(12).second);
         sc.stroke({{20, 30}, {21, 30}, {22, 30}, {23, 31}, {26, 31}, {26, 33}});
@@ -163,9 +163,9 @@ TEST(CizimPaint, AStrokePaintsOneStampPerPassAndJumpsLeaveGaps) {
         EXPECT_EQ(changed(fresh(), o.screen), path);
         expect_painted(o.screen, path, 12);
         // Each pass polls the buttons 2,701 times (the last pass ends at its
-        // position read); with the sign down only one poll in 1,024 looks.
+        // position read); with the flag down only one poll in 1,024 looks.
         const std::uint64_t polls = 2701 * (sc.host.mouse_calls(3) - 1);
-        const std::uint64_t every = sign ? console::session::quiet_look_every : 1;
+        const std::uint64_t every = flag ? console::session::quiet_look_every : 1;
         EXPECT_GE(sc.host.mouse_calls(5) + 1, polls / every);
         EXPECT_LE(sc.host.mouse_calls(5), polls / every + 1);
     }

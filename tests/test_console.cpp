@@ -341,15 +341,15 @@ TEST(Console, ZeroWaitLooksPauseAfterOneFoundNothing) {
     }
 }
 
-// A host that keeps an input sign, as the page does, is not called by a
-// button poll while the sign is down, but for every 1,024th; a poll looks
-// while the sign is up, while bytes read wait to be decoded and while an
+// A host that keeps an input flag, as the page does, is not called by a
+// button poll while the flag is down, but for every 1,024th; a poll looks
+// while the flag is up, while bytes read wait to be decoded and while an
 // escape waits for its timeout. The reset and the position read always look.
 namespace {
-class signing_host final : public con::host {
+class flagging_host final : public con::host {
 public:
-    int sign = 0;
-    bool has_sign = true;
+    int flag = 0;
+    bool has_flag = true;
     std::string ready;
     int reads = 0;
     void present(const con::frame& /*f*/) override {}
@@ -361,41 +361,41 @@ public:
         const std::size_t n = std::min(buf.size(), ready.size());
         std::copy_n(ready.begin(), n, buf.begin());
         ready.erase(0, n);
-        sign = ready.empty() ? 0 : 1;
+        flag = ready.empty() ? 0 : 1;
         return n;
     }
     std::int64_t now_us() override { return 0; }
     std::int64_t wall_seconds() override { return 0; }
     bool may_ask_mouse() override { return false; }
     bool open_mouse(const con::mouse_answers& /*a*/) override { return true; }
-    const int* input_waiting() override { return has_sign ? &sign : nullptr; }
+    const int* input_waiting() override { return has_flag ? &flag : nullptr; }
 };
 } // namespace
 
-TEST(Console, QuietButtonPollsSkipTheHostWhileItsInputSignIsDown) {
+TEST(Console, QuietButtonPollsSkipTheHostWhileItsInputFlagIsDown) {
     struct row {
         const char* what;
-        bool has_sign;
+        bool has_flag;
         std::string before; // read by the position read before the polls
-        int sign;           // then the sign, with `waiting` behind it
+        int flag;           // then the flag, with `waiting` behind it
         std::string waiting;
         int reads; // by 2,048 polls
     };
     const std::vector<row> rows = {
-        {"no sign: every poll reads", false, "", 0, "", 2048},
-        {"sign down: one in 1,024", true, "", 0, "", 2},
-        {"sign up: the first poll takes the bytes", true, "", 1, "k", 2},
+        {"no flag: every poll reads", false, "", 0, "", 2048},
+        {"flag down: one in 1,024", true, "", 0, "", 2},
+        {"flag up: the first poll takes the bytes", true, "", 1, "k", 2},
         {"an escape waits for its timeout", true, "\x1b", 0, "", 2048},
     };
     for (const row& t : rows) {
         SCOPED_TRACE(t.what);
-        signing_host h;
-        h.has_sign = t.has_sign;
+        flagging_host h;
+        h.has_flag = t.has_flag;
         con::session s(h, 0);
         con::int33({.ax = 0});
         h.ready = t.before;
         con::int33({.ax = 3});
-        h.sign = t.sign;
+        h.flag = t.flag;
         h.ready = t.waiting;
         const int before = h.reads;
         con::int33({.ax = 5, .bx = 0});

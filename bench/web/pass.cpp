@@ -6,7 +6,7 @@
 //   terminal  as the terminal host: the session's pause between looks on
 //             the steady clock, every call noted, each frame rendered to
 //             terminal bytes;
-//   page      as the browser host: an input sign, so the quiet polls skip
+//   page      as the browser host: an input flag, so the quiet polls skip
 //             the host, and each frame drawn as VGA pixels.
 // The same file is built natively and to WebAssembly (run under node).
 // Prints the median time of a pass over several runs, for each host.
@@ -62,7 +62,7 @@ public:
         const std::size_t n = std::min(buf.size(), ready_.size());
         std::copy_n(ready_.begin(), n, buf.begin());
         ready_.erase(0, n);
-        sign_ = ready_.empty() ? 0 : 1;
+        input_waiting_ = ready_.empty() ? 0 : 1;
         return n;
     }
     std::int64_t now_us() override {
@@ -72,7 +72,7 @@ public:
     std::int64_t wall_seconds() override { return 1'000'000'000; }
     bool may_ask_mouse() override { return false; }
     bool open_mouse(const con::mouse_answers& /*answers*/) override { return true; }
-    const int* input_waiting() override { return way_ == way::page ? &sign_ : nullptr; }
+    const int* input_waiting() override { return way_ == way::page ? &input_waiting_ : nullptr; }
     // Each position read brings the stroke's next report: a press on the
     // canvas's first cell, one new cell a pass, the release, then the [X].
     void note(const con::wait_record& w) override {
@@ -82,7 +82,7 @@ public:
         else if (i < stamps_) ready_ += con::term::sgr_move(13 + i % 67, 9 + (i / 67) % 40, 0);
         else if (i == stamps_) ready_ += con::term::sgr_release(0, 13, 9);
         else if (i == stamps_ + 1) ready_ += con::term::sgr_press(0, 78, 1);
-        sign_ = ready_.empty() ? 0 : 1;
+        input_waiting_ = ready_.empty() ? 0 : 1;
     }
     int passes() const { return passes_; }
 
@@ -90,7 +90,7 @@ private:
     way way_;
     int stamps_;
     int passes_ = 0;
-    int sign_ = 0;
+    int input_waiting_ = 0;
     std::string ready_;
     con::renderer render_{{con::colour_depth::palette256, {}}};
     std::string bytes_;
@@ -105,7 +105,7 @@ double one_run(way w, int stamps) {
     const auto start = std::chrono::steady_clock::now();
     {
         // The terminal host's session pauses between looks; the page's looks
-        // at its sign every time.
+        // at its flag every time.
         con::session s(h, w == way::terminal ? con::session::look_again_us : 0);
         cizim::main();
     }

@@ -92,7 +92,7 @@ std::size_t headless_host::take(std::span<std::uint8_t> buf, std::int64_t timeou
     const std::size_t n = std::min(buf.size(), ready_.size());
     std::copy_n(ready_.begin(), n, buf.begin());
     ready_.erase(0, n);
-    sign_ = ready_.empty() ? 0 : 1;
+    input_waiting_ = ready_.empty() ? 0 : 1;
     return n;
 }
 
@@ -116,7 +116,7 @@ void headless_host::note(const wait_record& w) {
             }
         }
         after_.insert(after_.end(), next.begin(), next.end());
-        sign_ = ready_.empty() ? 0 : 1;
+        input_waiting_ = ready_.empty() ? 0 : 1;
         break;
     }
     }

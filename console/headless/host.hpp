@@ -41,7 +41,7 @@ public:
         std::int64_t look_again_us = 0;
         std::string questions{};        // the host's own questions about the terminal, asked in the round
         bool pointer_in_pixels = false; // the SGR mouse reports are in pixels, as the page sends them
-        // An input sign, as the page keeps: quiet polls then skip the host,
+        // An input flag, as the page keeps: quiet polls then skip the host,
         // so input after a call of service 5 comes only at a poll that looks.
         bool input_waiting = false;
         bool log_reads = false; // keep a record of every read that may wait
@@ -105,7 +105,7 @@ public:
     bool may_ask_mouse() override { return opts_.ask_mouse; }
     bool open_mouse(const mouse_answers& a) override { return mouse_present(a, opts_.mouse); }
     bool pointer_in_pixels() override { return opts_.pointer_in_pixels; }
-    const int* input_waiting() override { return opts_.input_waiting ? &sign_ : nullptr; }
+    const int* input_waiting() override { return opts_.input_waiting ? &input_waiting_ : nullptr; }
     std::string terminal_questions() override { return opts_.questions; }
     void answered(const input_event& reply) override { answered_.push_back(reply.reply); }
     void questions_done() override { ++rounds_; }
@@ -149,7 +149,7 @@ private:
     std::string last_render_;
     std::string sent_;
     bool lost_ = false;
-    int sign_ = 0; // bytes are ready
+    int input_waiting_ = 0; // bytes are ready
     std::vector<kept_frame> kept_;
 };
 
