@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -94,6 +95,19 @@ inline void use_test_environment(const environment& changes) {
         if (value) ::setenv(name.c_str(), value->c_str(), 1);
         else ::unsetenv(name.c_str());
     }
+}
+
+// A locale made with localedef from the system's locale sources (Debian's
+// locales package) into a directory of its own, for LOCPATH, as
+// DIR/NAME.CHARMAP; empty when it cannot be made. localedef warns with a
+// non-zero status, so the file `proof` in the result tells.
+inline std::string made_locale_dir(const std::string& name, const std::string& charmap, const char* proof) {
+    char tmpl[] = "/tmp/reelmatik-locale-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return {};
+    const std::string locale = std::string(tmpl) + "/" + name + "." + charmap;
+    const std::string cmd = "localedef -i " + name + " -f " + charmap + " " + locale + " >/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(cmd.c_str());
+    return std::filesystem::exists(locale + "/" + proof) ? std::string(tmpl) : std::string();
 }
 
 // The child's environment and signals as a fresh process has them.

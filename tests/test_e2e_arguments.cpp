@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -24,19 +22,10 @@ using namespace e2e;
 
 namespace {
 
-// The Turkish locale in UTF-8, made with localedef from the system's
-// locale sources (Debian's locales package) into a directory of its own
-// (LOCPATH); empty when it cannot be made.
+// The Turkish locale in UTF-8, in a directory of its own (LOCPATH); empty
+// when it cannot be made.
 std::string turkish_locale_dir() {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/reelmatik-locale-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr) return std::string();
-        const std::string d = tmpl;
-        const std::string cmd = "localedef -i tr_TR -f UTF-8 " + d + "/tr_TR.UTF-8 >/dev/null 2>&1";
-        // Warnings give a non-zero status: the files tell.
-        [[maybe_unused]] const int status = std::system(cmd.c_str());
-        return std::filesystem::exists(d + "/tr_TR.UTF-8/LC_MESSAGES") ? d : std::string();
-    }();
+    static const std::string dir = pty_util::made_locale_dir("tr_TR", "UTF-8", "LC_MESSAGES");
     return dir;
 }
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,18 +25,10 @@ using namespace e2e;
 
 namespace {
 
-// The Turkish locale in ISO-8859-9, made with localedef from the system's
-// locale sources (Debian's locales package); empty when it cannot be made.
+// The Turkish locale in ISO-8859-9, in a directory of its own (LOCPATH);
+// empty when it cannot be made.
 std::string turkish_locale_dir() {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/reelmatik-locale-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr) return std::string();
-        const std::string d = tmpl;
-        const std::string cmd = "localedef -i tr_TR -f ISO-8859-9 " + d + "/tr_TR.ISO-8859-9 >/dev/null 2>&1";
-        // Warnings give a non-zero status: the files tell.
-        [[maybe_unused]] const int status = std::system(cmd.c_str());
-        return std::filesystem::exists(d + "/tr_TR.ISO-8859-9/LC_CTYPE") ? d : std::string();
-    }();
+    static const std::string dir = pty_util::made_locale_dir("tr_TR", "ISO-8859-9", "LC_CTYPE");
     return dir;
 }
 
