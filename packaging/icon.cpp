@@ -85,7 +85,7 @@ png::image picture(const console::screen& s) {
     f.cols = s.cols();
     f.rows = s.rows();
     f.cells = s.cells();
-    png::image out{console::pixels::width, console::pixels::height,
+    png::image out{console::picture_width, console::picture_height,
                    std::vector<std::uint32_t>(console::pixels::count)};
     console::pixels::paint(f, {}, out.pixels);
     return out;

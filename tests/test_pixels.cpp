@@ -30,7 +30,9 @@ struct picture {
         f.cells = cells;
         px::paint(f, p, out);
     }
-    std::uint32_t pixel(int x, int y) const { return out[static_cast<std::size_t>(y * px::width + x)]; }
+    std::uint32_t pixel(int x, int y) const {
+        return out[static_cast<std::size_t>(y * con::picture_width + x)];
+    }
 };
 
 std::uint32_t colour(int n) {
@@ -40,7 +42,7 @@ std::uint32_t colour(int n) {
 
 // Every pixel of the cell at 1-based (x, y): fg where the font row has a bit, bg elsewhere.
 void expect_cell(const picture& p, int x, int y, const std::vector<std::uint8_t>& rows, int fg, int bg) {
-    const int w = px::width / p.cols, h = px::height / p.rows, scale = w / 8;
+    const int w = con::picture_width / p.cols, h = con::picture_height / p.rows, scale = w / 8;
     ASSERT_EQ(static_cast<int>(rows.size()), h);
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
@@ -188,9 +190,9 @@ TEST(Pixels, DrawingOnlyTheChangesGivesTheWholePicture) {
         const std::vector<std::uint32_t> old = shown;
         const px::area a = px::paint_changes(now.f, p, before.f, was, shown);
         px::paint(now.f, p, whole);
-        for (int y = 0; y < px::height; ++y)
-            for (int x = 0; x < px::width; ++x) {
-                const auto i = static_cast<std::size_t>(y * px::width + x);
+        for (int y = 0; y < con::picture_height; ++y)
+            for (int x = 0; x < con::picture_width; ++x) {
+                const auto i = static_cast<std::size_t>(y * con::picture_width + x);
                 ASSERT_EQ(shown[i], whole[i]) << "step " << step << " pixel " << x << "," << y;
                 const bool inside = x >= a.x0 && x < a.x1 && y >= a.y0 && y < a.y1;
                 ASSERT_TRUE(inside || old[i] == shown[i]) << "step " << step << " pixel " << x << "," << y;

@@ -130,23 +130,16 @@ int answer(const reading& r, const about& a) {
 
 notice_words notice() { return {tr("terminal too small: %s needed"), tr("%s needed")}; }
 
-} // namespace
-
-int run_on_terminal(void (*program)(), const about& a, int argc, char** argv) {
+// The locale decides the bytes of every glyph (its character set, from
+// LC_ALL, LC_CTYPE or LANG) and the language of the words.
+void take_locale() {
     std::setlocale(LC_CTYPE, "");
     words::open();
-    const reading r =
-        read_arguments({argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))});
-    if (r.what != request::run) return answer(r, a);
-    return run_on_terminal(program);
 }
 
-int run_on_terminal(void (*program)()) {
+// The program on the terminal, once the locale is taken.
+int run_in_locale(void (*program)()) {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return not_a_terminal();
-    // The locale decides the bytes of every glyph: its character set, from
-    // LC_ALL, LC_CTYPE or LANG; and the language of the words.
-    std::setlocale(LC_CTYPE, "");
-    words::open();
     std::optional<terminal_host> h;
     try {
         h.emplace(STDIN_FILENO, STDOUT_FILENO, std::string(environment("TERM")), environment("COLORTERM"),
@@ -175,6 +168,21 @@ int run_on_terminal(void (*program)()) {
     if (!no_mouse) return 0;
     complain(tr("this terminal reports no mouse: try xterm, tmux or GNU screen"));
     return 1;
+}
+
+} // namespace
+
+int run_on_terminal(void (*program)(), const about& a, int argc, char** argv) {
+    take_locale();
+    const reading r =
+        read_arguments({argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))});
+    if (r.what != request::run) return answer(r, a);
+    return run_in_locale(program);
+}
+
+int run_on_terminal(void (*program)()) {
+    take_locale();
+    return run_in_locale(program);
 }
 
 } // namespace console

@@ -173,10 +173,11 @@ bool terminal_host::may_ask_mouse() { return probe::may_ask(term_); }
 
 bool terminal_host::open_mouse(const mouse_answers& a) {
     const bool asked = probe::may_ask(term_);
-    const bool present = asked && mouse_present(a, probe::reports_mouse(term_));
+    const bool by_type = probe::reports_mouse(term_);
+    const bool present = asked && mouse_present(a, by_type);
     // A terminal of a type not known for the mouse may have shown part of
     // the question: the picture is drawn over it whole.
-    if (asked && !probe::reports_mouse(term_)) lost_ = true;
+    if (asked && !by_type) lost_ = true;
     mouse_on_ = present;
     keep_restore();
     if (present) write_all(mouse_on);

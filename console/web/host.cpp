@@ -56,7 +56,7 @@ public:
         idle_polls_ = 0;
         blinking_ = pixels::blinks(f);
         const pixels::phase p = blinking_ ? pixels::phase_at(now_us() / 1000) : pixels::phase{};
-        pixels::area a{0, 0, pixels::width, pixels::height};
+        pixels::area a{0, 0, picture_width, picture_height};
         if (cells_.empty()) pixels::paint(f, p, picture_);
         else a = pixels::paint_changes(f, p, shown_, phase_, picture_);
         // The frame's cells are the session's: the host keeps its own copy of what it shows.

@@ -84,7 +84,7 @@
   const below = document.getElementById('below');
   const touchKeys = document.getElementById('touch-keys');
   const gap = 8;
-  const fitted = state.fit = { scale: 0, whole: false, enlarged: 1, keys: 'none', ratio: 1 };
+  const fitted = state.fit = { scale: 0, sharp: false, enlarged: 1, keys: 'none', ratio: 1 };
   function toDevice(css, ratio) { return Math.round(css * ratio) / ratio; }
   function rooms(vw, vh, line) {
     if (getComputedStyle(touchKeys).display === 'none') return [{ w: vw, h: vh - line, keys: 'none', kw: 0, kh: 0 }];
@@ -137,7 +137,7 @@
       touchKeys.style.left = (left + cw + gap) + 'px';
       touchKeys.style.top = Math.max(0, top + (ch - room.kh) / 2) + 'px';
     }
-    fitted.scale = scale; fitted.whole = sharp; fitted.enlarged = m; fitted.keys = room.keys; fitted.ratio = ratio;
+    fitted.scale = scale; fitted.sharp = sharp; fitted.enlarged = m; fitted.keys = room.keys; fitted.ratio = ratio;
   }
   // Browser zoom and a move to another screen change the device pixel ratio;
   // a zoom also resizes the window, a move may not.
@@ -147,7 +147,6 @@
     q.addEventListener('change', changed);
   }
   addEventListener('resize', layout);
-  layout();
   watchRatio();
 
   // --- the screen as text -----------------------------------------------------
@@ -161,15 +160,17 @@
   let glyphs = null, lastCells = null, rowsShown = [], looking = 0;
   let stillSince = 0, saidRows = null, listenUntil = -Infinity, changedSinceSaid = false;
   state.announcements = [];
-  function screenRows() {
+  // Row `y` of the screen shown, as Unicode text.
+  function rowText(y) {
     if (glyphs === null) { glyphs = []; for (let b = 0; b < 256; ++b) glyphs.push(String.fromCodePoint(_web_glyph(b))); }
-    const cols = _web_cols(), rows = _web_rows(), at = _web_cells();
+    const cols = _web_cols(), at = _web_cells() + 2 * y * cols;
+    let line = '';
+    for (let x = 0; x < cols; ++x) line += glyphs[HEAPU8[at + 2 * x]];
+    return line;
+  }
+  function screenRows() {
     const out = [];
-    for (let y = 0; y < rows; ++y) {
-      let line = '';
-      for (let x = 0; x < cols; ++x) line += glyphs[HEAPU8[at + 2 * (y * cols + x)]];
-      out.push(line.trimEnd());
-    }
+    for (let y = 0; y < _web_rows(); ++y) out.push(rowText(y).trimEnd());
     return out;
   }
   // The words of a row: box lines, blocks and shades say nothing aloud.
@@ -308,6 +309,7 @@
     e.preventDefault();
     canvas.setPointerCapture(e.pointerId);
     held = true;
+    heard();
     report(0, pixel(e), 'M');
   });
   // The browser gathers the positions between two frames into one event:
@@ -328,8 +330,6 @@
   canvas.addEventListener('pointerup', release);
   canvas.addEventListener('pointercancel', release);
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
-
-  canvas.addEventListener('pointerdown', function (e) { if (e.button === 0) heard(); });
 
   // --- the touch screen's keys ------------------------------------------------
   const touch = { up: '\x1b[A', down: '\x1b[B', enter: '\r' };
@@ -388,14 +388,9 @@
     const cols = _web_cols(), rows = _web_rows(), at = _web_cells();
     const text = [], attr = [];
     for (let y = 0; y < rows; ++y) {
-      let line = '';
+      text.push(rowText(y));
       const a = [];
-      for (let x = 0; x < cols; ++x) {
-        const i = at + 2 * (y * cols + x);
-        line += String.fromCodePoint(_web_glyph(HEAPU8[i]));
-        a.push(HEAPU8[i + 1]);
-      }
-      text.push(line);
+      for (let x = 0; x < cols; ++x) a.push(HEAPU8[at + 2 * (y * cols + x) + 1]);
       attr.push(a);
     }
     return { cols: cols, rows: rows, text: text, attr: attr };

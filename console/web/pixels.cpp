@@ -48,7 +48,7 @@ struct layout {
     explicit layout(const frame& f)
         : font(f.rows > 25 ? fonts::cp857_8x8.data() : fonts::cp857_8x16.data()),
           height(f.rows > 25 ? fonts::cp857_8x8_height : fonts::cp857_8x16_height),
-          scale(width / 8 / f.cols) {}
+          scale(picture_width / 8 / f.cols) {}
 };
 
 void paint_look(const layout& l, int x, int y, look k, std::uint8_t cursor_colour,
@@ -61,7 +61,7 @@ void paint_look(const layout& l, int x, int y, look k, std::uint8_t cursor_colou
         const bool underline = k.cursor && r >= cursor_top && r < cursor_top + 2;
         const unsigned bits = underline ? 0xFFU : rows[r];
         const std::uint32_t fg = colours[underline ? cursor_colour : k.fg], bg = colours[k.bg];
-        std::uint32_t* line = &out[static_cast<std::size_t>((y0 + r) * width + x0)];
+        std::uint32_t* line = &out[static_cast<std::size_t>((y0 + r) * picture_width + x0)];
         for (int px = 0; px < 8; ++px) {
             const std::uint32_t c = (bits & (0x80U >> static_cast<unsigned>(px))) != 0 ? fg : bg;
             for (int i = 0; i < l.scale; ++i) *line++ = c;
@@ -90,7 +90,7 @@ void paint(const frame& f, phase p, std::span<std::uint32_t> out) {
 area paint_changes(const frame& now, phase p, const frame& before, phase was, std::span<std::uint32_t> out) {
     if (now.cols != before.cols || now.rows != before.rows) {
         paint(now, p, out);
-        return {0, 0, width, height};
+        return {0, 0, picture_width, picture_height};
     }
     const layout l(now);
     const int w = 8 * l.scale;
@@ -103,7 +103,7 @@ area paint_changes(const frame& now, phase p, const frame& before, phase was, st
         now.cursor_visible ? now.index(now.cursor_x, now.cursor_y) : none,
         before.cursor_visible ? now.index(before.cursor_x, before.cursor_y) : none};
     const bool text_moved = p.text != was.text;
-    area a{width, height, 0, 0};
+    area a{picture_width, picture_height, 0, 0};
     for (int y = 1; y <= now.rows; ++y)
         for (int x = 1; x <= now.cols; ++x) {
             const std::size_t at = now.index(x, y);

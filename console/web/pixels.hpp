@@ -14,9 +14,7 @@
 
 namespace console::pixels {
 
-inline constexpr int width = picture_width;
-inline constexpr int height = picture_height;
-inline constexpr std::size_t count = std::size_t{width} * height;
+inline constexpr std::size_t count = std::size_t{picture_width} * picture_height;
 
 // What blinks is visible now. The VGA's blink comes from its 70 Hz frame
 // count: the cursor changes every 8 frames, blinking text every 16.

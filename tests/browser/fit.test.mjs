@@ -49,7 +49,7 @@ function expectFit(m, keys) {
   // On whole device pixels (as near as layout's 1/64 CSS px gets), and sharp.
   for (const v of [l, t, w, h]) assert.ok(Math.abs(v * m.ratio - Math.round(v * m.ratio)) <= m.ratio / 64 + 1e-6, `${v} CSS px is not whole device pixels at ${m.ratio}`);
   const device = Math.round(w * m.ratio);
-  if (m.fit.whole) {
+  if (m.fit.sharp) {
     assert.deepEqual(m.backing, [640, 400]);
     assert.ok(Number.isInteger(Math.round(device) / 640) && Math.round(device) % 640 === 0, `whole multiple: ${device}`);
     assert.ok(device >= 0.85 * Math.min(vw * m.ratio, vh * m.ratio * 1.6) - 1, 'a whole multiple under 85 % of the room');
