@@ -43,14 +43,8 @@ probe::emulator_names emulator_names() {
             environment("XTERM_VERSION")};
 }
 
+using words::filled;
 using words::tr;
-
-// "%s" in a text replaced by `value`.
-std::string filled(std::string_view text, std::string_view value) {
-    std::string s(text);
-    if (const std::size_t at = s.find("%s"); at != std::string::npos) s.replace(at, 2, value);
-    return s;
-}
 
 // A text of the program's own (UTF-8) in the locale's character set, and
 // `local` (already in it) after it; false when it could not all be written.

@@ -11,6 +11,7 @@
 
 #include "console/cp857.hpp"
 #include "console/palette.hpp"
+#include "console/terminal/words.hpp"
 
 namespace console {
 
@@ -69,13 +70,6 @@ void colour(std::string& out, colour_depth depth, int c, bool background) {
     }
 }
 
-// "%s" in a text replaced by `value`.
-std::string filled(std::string_view text, std::string_view value) {
-    std::string s(text);
-    if (const std::size_t at = s.find("%s"); at != std::string::npos) s.replace(at, 2, value);
-    return s;
-}
-
 // The columns of a UTF-8 text of one-column characters (letters with or
 // without their marks, digits, signs).
 int columns(std::string_view utf8) {
@@ -84,10 +78,11 @@ int columns(std::string_view utf8) {
 }
 
 // The longest of the texts that fits in `width` columns (UTF-8).
-std::string notice_text(const frame& f, int width, const notice_words& words) {
+std::string notice_text(const frame& f, int width, const notice_words& texts) {
     const int w = cell_width(f);
     const std::string need = std::to_string(f.cols * w) + "x" + std::to_string(f.rows);
-    for (const std::string& s : {filled(words.too_small, need), filled(words.needed, need), need})
+    for (const std::string& s :
+         {words::filled(texts.too_small, need), words::filled(texts.needed, need), need})
         if (columns(s) <= width) return s;
     return need.substr(0, static_cast<std::size_t>(std::max(width, 0)));
 }

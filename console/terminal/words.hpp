@@ -5,6 +5,9 @@
 // both programs; English where the locale has none.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace console::words {
 
 // Takes the language from the locale (LC_MESSAGES, or LANGUAGE) and binds
@@ -16,5 +19,13 @@ void open();
 
 // `english` in the user's language, or itself.
 const char* tr(const char* english);
+
+// A text with its "%s" replaced by `value` (the catalogue's texts name one
+// value each).
+inline std::string filled(std::string_view text, std::string_view value) {
+    std::string s(text);
+    if (const std::size_t at = s.find("%s"); at != std::string::npos) s.replace(at, 2, value);
+    return s;
+}
 
 } // namespace console::words
