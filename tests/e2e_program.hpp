@@ -56,6 +56,14 @@ struct run_options {
     // The emulator's DCS answers (DECRQSS: libvterm holds a 24-bit colour)
     // go back too; without them the terminal is judged by its type alone.
     bool dcs_answers = false;
+    // The terminal played: its answer to DA2 in place of libvterm's own
+    // ("\x1b[>41;379;0c" for xterm 379), and its answer to XTVERSION, which
+    // libvterm does not answer; empty: libvterm's.
+    std::string secondary_answer{};
+    std::string version_answer{};
+    // What a terminal prints at its cursor when it does not know a question
+    // (zutty's "p" for DECRQM), shown after each step of questions.
+    std::string printed_after_questions{};
 };
 
 // `replies` without its DCS strings (ESC P ... ESC \).
@@ -207,11 +215,23 @@ private:
         fed_ = pty->out.size();
         answer(fresh);
     }
+    // libvterm's own answer to DA2.
+    static constexpr std::string_view libvterm_secondary = "\x1b[>0;100;0c";
+    std::string played(std::string r, std::string_view fresh) const {
+        const std::size_t da2 = r.find(libvterm_secondary);
+        if (da2 == std::string::npos) return r;
+        std::string own = options_.secondary_answer.empty() ? std::string(libvterm_secondary)
+                                                            : options_.secondary_answer;
+        if (fresh.find("\x1b[>0q") != std::string_view::npos) own += options_.version_answer;
+        return r.replace(da2, libvterm_secondary.size(), own);
+    }
     void answer(std::string_view fresh) {
         std::string r;
         r.swap(screen.replies);
+        if (!options_.printed_after_questions.empty() && fresh.find("\x1b[c") != std::string_view::npos)
+            screen.feed(options_.printed_after_questions);
         switch (options_.answer) {
-        case answers::emulator: pty->type(options_.dcs_answers ? r : without_dcs(r)); break;
+        case answers::emulator: pty->type(played(options_.dcs_answers ? r : without_dcs(r), fresh)); break;
         case answers::attributes:
             if (fresh.find("\x1b[c") != std::string_view::npos) pty->type("\x1b[?6c");
             break;
