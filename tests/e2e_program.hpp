@@ -64,6 +64,9 @@ struct run_options {
     // What a terminal prints at its cursor when it does not know a question
     // (zutty's "p" for DECRQM), shown after each step of questions.
     std::string printed_after_questions{};
+    // The terminal's answers reach the program this much later, as over a
+    // remote link (each one is held by the test's relay meanwhile).
+    int answer_delay_ms = 0;
 };
 
 // `replies` without its DCS strings (ESC P ... ESC \).
@@ -207,6 +210,20 @@ private:
     void take() {
         pty->read_once(0);
         feed_new();
+        relay_due();
+    }
+    // Answers typed now, or held for the relay's delay.
+    void reply(std::string bytes) {
+        if (bytes.empty()) return;
+        if (options_.answer_delay_ms <= 0) return pty->type(bytes);
+        held_.push_back({pty_util::clock::now() + std::chrono::milliseconds(options_.answer_delay_ms),
+                         std::move(bytes)});
+    }
+    void relay_due() {
+        while (!held_.empty() && held_.front().first <= pty_util::clock::now()) {
+            pty->type(held_.front().second);
+            held_.erase(held_.begin());
+        }
     }
     void feed_new() {
         if (fed_ >= pty->out.size()) return;
@@ -231,9 +248,9 @@ private:
         if (!options_.printed_after_questions.empty() && fresh.find("\x1b[c") != std::string_view::npos)
             screen.feed(options_.printed_after_questions);
         switch (options_.answer) {
-        case answers::emulator: pty->type(played(options_.dcs_answers ? r : without_dcs(r), fresh)); break;
+        case answers::emulator: reply(played(options_.dcs_answers ? r : without_dcs(r), fresh)); break;
         case answers::attributes:
-            if (fresh.find("\x1b[c") != std::string_view::npos) pty->type("\x1b[?6c");
+            if (fresh.find("\x1b[c") != std::string_view::npos) reply("\x1b[?6c");
             break;
         case answers::none: break;
         }
@@ -247,6 +264,7 @@ private:
     run_options options_;
     std::size_t fed_ = 0;
     std::string last_input_;
+    std::vector<std::pair<pty_util::clock::time_point, std::string>> held_; // answers on their way
 };
 
 // --- what a user sees, in PC cells -------------------------------------------

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "console/console.hpp"
 #include "console/entry.hpp"
@@ -75,6 +77,16 @@ void ask_for_mouse() {
     con::cprintf("fare var"_cp);
     const int k = con::getch();
     con::cprintf(" %d %d"_cp, k, con::kbhit());
+}
+
+// Each key's code as it comes, on standard error, until a q.
+void print_keys() {
+    con::textmode(3);
+    con::cprintf("hazir"_cp);
+    for (int k = 0; k != 'q';) {
+        k = con::getch();
+        std::fprintf(stderr, " %d", k);
+    }
 }
 
 void throw_midway() {
@@ -444,45 +456,89 @@ TEST(TerminalHost, NotATerminalIsStatusTwoWithOneLine) {
     }
 }
 
+// The round in a pseudo-terminal: the first step (DA2 and XTVERSION where
+// the type may be asked, the device attributes always), then DECRQM only
+// where the answers name a family that knows it; the keys typed among the
+// answers queue up, and no answer becomes a key.
 TEST(TerminalHost, TheMouseQuestionItsAnswerAndTheKeysTypedMeanwhile) {
+    const std::string first = "\x1b[>c\x1b[>0q\x1b[c";
+    const std::string xterm_names = "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2c";
     struct row {
         const char* name;
         std::optional<std::string> term;
-        bool asked;
-        const char* answer; // typed after a "k"; nullptr: never answered
+        const char* asked;       // the first step; nullptr: nothing
+        const char* first_reply; // typed after a "k"; nullptr: never answered
+        const char* mode_reply;  // the answer to DECRQM; nullptr: not asked
         bool present;
     };
     const row table[] = {
-        {"xterm says set", "xterm", true, "\x1b[?1000;2$y\x1b[?64;1c", true},
-        {"xterm says unknown", "xterm", true, "\x1b[?1000;0$y\x1b[?64;1c", false},
-        {"linux, attributes only", "linux", true, "\x1b[?6c", false},
-        {"linux says reset", "linux", true, "\x1b[?1000;2$y\x1b[?6c", true},
-        {"xterm never answers", "xterm-256color", true, nullptr, true},
-        {"dumb", "dumb", false, nullptr, false},
-        {"no TERM", std::nullopt, false, nullptr, false},
+        {"xterm says set", "xterm", first.c_str(), xterm_names.c_str(), "\x1b[?1000;2$y\x1b[?64;1c", true},
+        {"xterm says unknown", "xterm", first.c_str(), xterm_names.c_str(), "\x1b[?1000;0$y\x1b[?64;1c", false},
+        {"zutty: named, not known", "xterm-256color", first.c_str(), "\x1b[>64;0;0c\x1b[?64;1;9c", nullptr, true},
+        {"linux, attributes only", "linux", "\x1b[c", "\x1b[?6c", nullptr, false},
+        {"xterm never answers", "xterm-256color", first.c_str(), nullptr, nullptr, true},
+        {"dumb", "dumb", nullptr, nullptr, nullptr, false},
+        {"no TERM", std::nullopt, nullptr, nullptr, nullptr, false},
     };
     for (const row& t : table) {
         SCOPED_TRACE(t.name);
         auto c = pty_util::start([] { return run(ask_for_mouse); }, {80, 50, {{"TERM", t.term}}});
         ASSERT_TRUE(c->started());
-        if (t.asked) {
-            ASSERT_TRUE(c->wait_for(con::mouse_question));
-            c->type(std::string("k") + (t.answer ? t.answer : ""));
+        if (t.asked != nullptr) {
+            ASSERT_TRUE(c->wait_for(t.asked));
+            c->type(std::string("k") + (t.first_reply ? t.first_reply : ""));
+        }
+        if (t.mode_reply != nullptr) {
+            ASSERT_TRUE(c->wait_for(std::string(con::mouse_question) + "\x1b[c"));
+            c->type(t.mode_reply);
         }
         ASSERT_TRUE(c->wait_for(t.present ? "fare var" : "fare yok"));
         const int status = c->wait_exit();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), t.present ? 0 : 1);
-        EXPECT_EQ(c->out.find(con::mouse_question) != std::string::npos, t.asked);
+        EXPECT_EQ(c->out.find(con::mouse_question) != std::string::npos, t.mode_reply != nullptr);
+        EXPECT_EQ(c->out.find("\x1b[c") != std::string::npos, t.asked != nullptr);
         EXPECT_TRUE(same_settings(c->settings(), c->before));
         EXPECT_TRUE(ends_with(c->out, restored(50, c->before))) << tail(c->out);
         if (t.present) {
             EXPECT_NE(c->out.find("\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h"), std::string::npos);
             EXPECT_NE(c->out.find(std::string(mouse_modes_off) + restored(50, c->before)), std::string::npos);
-            EXPECT_NE(c->out.find(" 107 0"), std::string::npos); // the k, and no key from the answer
+            EXPECT_NE(c->out.find(t.asked != nullptr ? " 107 0" : ""), std::string::npos)
+                << "the k, and no key from the answer";
         } else {
             EXPECT_EQ(c->out.find("\x1b[?1000h"), std::string::npos);
         }
+    }
+}
+
+// While an answer is owed (the round's first second, or until the last
+// answer came) an Esc waits 100 ms for the rest of what may be an answer
+// cut by a slow link; otherwise a lone Esc is the Esc key after 25 ms.
+TEST(TerminalHost, AnEscWaitsLongerOnlyWhileAnAnswerIsOwed) {
+    struct row {
+        const char* name;
+        const char* answer; // typed when asked; nullptr: silent
+        int after_ms;       // from the question to the Esc
+        int gap_ms;         // from the Esc to the rest
+        const char* codes;
+    };
+    const row table[] = {
+        {"owed, 40 ms", nullptr, 0, 40, " 0 80 113"},
+        {"silent after its second, 70 ms", nullptr, 1200, 70, " 27 91 66 113"},
+        {"answered, 70 ms", "\x1b[?64;1c", 100, 70, " 27 91 66 113"},
+    };
+    for (const row& t : table) {
+        SCOPED_TRACE(t.name);
+        auto c = pty_util::start([] { return run(print_keys); }, {80, 25, {{"TERM", "xterm"}}});
+        ASSERT_TRUE(c->wait_for("\x1b[>c\x1b[>0q\x1b[c"));
+        if (t.answer != nullptr) c->type(t.answer);
+        c->read_for(t.after_ms);
+        c->type("\x1b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(t.gap_ms));
+        c->type("[Bq");
+        const int status = c->wait_exit();
+        ASSERT_TRUE(status != -1 && WIFEXITED(status)) << status << tail(c->out);
+        EXPECT_EQ(c->error_output(), t.codes);
     }
 }
 
@@ -545,13 +601,16 @@ TEST(TerminalHost, AStopGivesTheTerminalBackAndAContinueTakesItAndRedraws) {
     EXPECT_TRUE(same_settings(c->settings(), c->before));
 }
 
+// The window is the user's: a shrink below the mode shows the notice, and
+// the terminal is not asked to grow back (it was asked, if at all, when the
+// screen began).
 TEST(TerminalHost, ResizeBelowTheModeShowsTheNoticeAndBackRedrawsWhole) {
     auto c = pty_util::start([] { return run(wait_forever); }, {80, 25, {{"TERM", "xterm"}}});
     ASSERT_TRUE(c->wait_for("bekliyor"));
     std::size_t mark = c->out.size();
     c->resize(40, 20);
     ASSERT_TRUE(c->wait_for("terminal too small: 80x25 needed", mark));
-    EXPECT_NE(c->out.find("\x1b[8;25;80t", mark), std::string::npos);
+    EXPECT_EQ(c->out.find("\x1b[8;", mark), std::string::npos);
     mark = c->out.size();
     c->resize(100, 30);
     ASSERT_TRUE(c->wait_for("bekliyor", mark));

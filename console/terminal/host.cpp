@@ -135,7 +135,10 @@ void terminal_host::ask_for_room(const frame& f, std::string& out) {
 // come: the way out waits for it, so that it never reaches the shell.
 void terminal_host::send(std::string_view bytes) {
     asked_ = true;
-    if (bytes.ends_with(attributes_question)) terminal_signals::set_answer_owed(true);
+    // A terminal that answers nothing within the round's second is silent.
+    const std::int64_t silent_at =
+        answers_.attributes ? 0 : terminal_signals::now_ms() + round_wait_us / 1000;
+    if (bytes.ends_with(attributes_question)) terminal_signals::set_answer_owed(true, silent_at);
     write_all(bytes);
 }
 

@@ -197,6 +197,8 @@ const bytes& current(const std::array<bytes, 2>& pair, volatile std::sig_atomic_
 }
 
 volatile std::sig_atomic_t answer_owed = 0;
+std::atomic<std::int64_t> silent_at{0}; // when a terminal that never answered counts as silent
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "read in a signal handler");
 
 // Reports the terminal sent before it read that reporting is off would
 // reach the shell as text, and so would an answer still on its way: let the
@@ -210,7 +212,9 @@ void drain_input(bool owed) {
     const auto note = [&](const input_event& e) {
         if (e.type == input_event::kind::reply && e.reply == reply_kind::primary_attributes) answered = true;
     };
-    const std::int64_t answer_deadline = monotonic_ms() + answer_wait_ms;
+    const std::int64_t silent = silent_at.load();
+    const std::int64_t answer_deadline =
+        silent > 0 ? std::min(silent, monotonic_ms() + answer_wait_ms) : monotonic_ms() + answer_wait_ms;
     for (;;) {
         const bool waiting = owed && !answered;
         const std::int64_t left = answer_deadline - monotonic_ms();
@@ -408,7 +412,12 @@ void take(int in, int out, const termios& saved, const termios& raw) {
 void set_restore(std::string_view b) { put(restore_bytes, restore_at, b); }
 void set_resume(std::string_view b) { put(resume_bytes, resume_at, b); }
 void set_drain(bool on) { drain = on ? 1 : 0; }
-void set_answer_owed(bool owed) { answer_owed = owed ? 1 : 0; }
+void set_answer_owed(bool owed, std::int64_t silent_at_ms) {
+    silent_at.store(silent_at_ms);
+    answer_owed = owed ? 1 : 0;
+}
+
+std::int64_t now_ms() { return monotonic_ms(); }
 
 void give_back() {
     if (!owned) return;
