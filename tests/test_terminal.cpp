@@ -621,6 +621,53 @@ TEST(TerminalHost, ResizeBelowTheModeShowsTheNoticeAndBackRedrawsWhole) {
     EXPECT_TRUE(same_settings(c->settings(), c->before));
 }
 
+// A screen that does not fit asks the window to grow once, at its first
+// frame after the round, and only a window whose answers show that it takes
+// the size (xterm, or an xterm-type that says nothing of itself): not
+// Konsole, which takes the size as its own while its window stays as it
+// was. A resize by the user later is never answered by another request.
+TEST(TerminalHost, TheSizeIsAskedOnceAScreenWhereTheWindowTakesIt) {
+    struct row {
+        const char* name;
+        const char* answer; // to the first step; nullptr: silent
+        const char* second; // to the second step; nullptr: none asked
+        bool asked;
+    };
+    const row table[] = {
+        {"xterm", "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2c", "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?64;1;2c",
+         true},
+        {"Konsole", "\x1b[>1;115;0c\x1bP>|Konsole 22.12.3\x1b\\\x1b[?62;1;4c", nullptr, false},
+        {"silent", nullptr, nullptr, true},
+    };
+    const std::string request = "\x1b[8;25;80t";
+    for (const row& t : table) {
+        SCOPED_TRACE(t.name);
+        auto c = pty_util::start([] { return run(wait_forever); }, {80, 20, {{"TERM", "xterm-256color"}}});
+        ASSERT_TRUE(c->wait_for("\x1b[>c\x1b[>0q\x1b[c"));
+        EXPECT_EQ(c->out.find("\x1b[8;"), std::string::npos) << "not before the answers";
+        const std::size_t asked_at = c->out.find("\x1b[>c\x1b[>0q\x1b[c") + 9;
+        if (t.answer != nullptr) c->type(t.answer);
+        if (t.second != nullptr) {
+            ASSERT_TRUE(c->wait_for("\x1b[c", asked_at));
+            c->type(t.second);
+        }
+        c->read_for(t.answer != nullptr ? 300 : 1300);
+        ASSERT_NE(c->out.find("terminal too small: 80x25 needed"), std::string::npos) << tail(c->out);
+        EXPECT_EQ(c->out.find(request) != std::string::npos, t.asked) << tail(c->out);
+        const std::size_t mark = c->out.size();
+        c->resize(70, 20);
+        c->read_for(200);
+        c->resize(80, 25);
+        ASSERT_TRUE(c->wait_for("bekliyor", mark));
+        c->resize(60, 20);
+        ASSERT_TRUE(c->wait_for("needed", mark));
+        c->read_for(100);
+        EXPECT_EQ(c->out.find("\x1b[8;", mark), std::string::npos) << "asked again on the user's resize";
+        ::kill(c->pid, SIGTERM);
+        EXPECT_TRUE(WIFSIGNALED(c->wait_exit()));
+    }
+}
+
 TEST(TerminalHost, TheTerminalGoingAwayEndsTheProgramAsAHangup) {
     auto c = pty_util::start([] { return run(wait_forever); }, {80, 25, {{"TERM", "xterm"}}});
     ASSERT_TRUE(c->wait_for("bekliyor"));
