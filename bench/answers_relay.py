@@ -71,6 +71,10 @@ def one(path, rows, delay_ms, end_ms):
     time.sleep(max(delay_ms, 0) / 1000 + 0.1)
     for _, a in held:
         os.write(master, a)  # the relay lets the rest through; the shell would read it
+    # A shell's line editor reads without lines: a line without its end counts.
+    attrs = termios.tcgetattr(slave)
+    attrs[3] &= ~termios.ICANON
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
     n = struct.unpack("i", fcntl.ioctl(slave, termios.FIONREAD, b"\0\0\0\0"))[0]
     os.close(master)
     os.close(slave)

@@ -216,8 +216,8 @@ private:
     void reply(std::string bytes) {
         if (bytes.empty()) return;
         if (options_.answer_delay_ms <= 0) return pty->type(bytes);
-        held_.push_back({pty_util::clock::now() + std::chrono::milliseconds(options_.answer_delay_ms),
-                         std::move(bytes)});
+        held_.push_back(
+            {pty_util::clock::now() + std::chrono::milliseconds(options_.answer_delay_ms), std::move(bytes)});
     }
     void relay_due() {
         while (!held_.empty() && held_.front().first <= pty_util::clock::now()) {
@@ -237,8 +237,8 @@ private:
     std::string played(std::string r, std::string_view fresh) const {
         const std::size_t da2 = r.find(libvterm_secondary);
         if (da2 == std::string::npos) return r;
-        std::string own = options_.secondary_answer.empty() ? std::string(libvterm_secondary)
-                                                            : options_.secondary_answer;
+        std::string own =
+            options_.secondary_answer.empty() ? std::string(libvterm_secondary) : options_.secondary_answer;
         if (fresh.find("\x1b[>0q") != std::string_view::npos) own += options_.version_answer;
         return r.replace(da2, libvterm_secondary.size(), own);
     }

@@ -118,7 +118,8 @@ TEST(Questions, ATerminalThatNamesNoKnownFamilyIsAskedNothingMore) {
         EXPECT_NE(w.find("\x1b[?1000h"), std::string::npos) << "the mouse by the type";
         for (int row = 1; row <= 50; ++row)
             for (int col = 1; col <= 80; ++col)
-                ASSERT_NE(p.screen.at(col, row).ch, U'p') << "a printed letter survived at " << col << "," << row;
+                ASSERT_NE(p.screen.at(col, row).ch, U'p')
+                    << "a printed letter survived at " << col << "," << row;
     }
 }
 

@@ -241,7 +241,8 @@ TEST(Terminals, LinuxConsoleHasNoMouse) {
     program p(cizim_binary, o);
     ASSERT_TRUE(p.wait_for_bytes("\x1b[?25h", 0, 3000)) << "the terminal given back";
     expect_no_mouse_end(p, false);
-    EXPECT_LT(pty_util::clock::now() - start, std::chrono::milliseconds(700)) << "no wait for the round's end";
+    EXPECT_LT(pty_util::clock::now() - start, std::chrono::milliseconds(700))
+        << "no wait for the round's end";
 }
 
 // An xterm-type terminal that answers nothing: the question runs out after

@@ -278,7 +278,8 @@ TEST(TerminalProbe, TheTerminalsAnswersOverInheritedVariables) {
     // clang-format on
     for (const row& t : table) {
         SCOPED_TRACE(t.name);
-        const con::terminal_description before = probe::describe(t.term, t.colorterm, t.names, t.entry, "UTF-8");
+        const con::terminal_description before =
+            probe::describe(t.term, t.colorterm, t.names, t.entry, "UTF-8");
         EXPECT_FALSE(before.caps.double_width_lines) << "nothing doubled before the answers";
         const con::terminal_description d =
             probe::refined(before, answers_of(t.answers), t.names, t.term, t.entry);
@@ -473,8 +474,10 @@ TEST(TerminalHost, TheMouseQuestionItsAnswerAndTheKeysTypedMeanwhile) {
     };
     const row table[] = {
         {"xterm says set", "xterm", first.c_str(), xterm_names.c_str(), "\x1b[?1000;2$y\x1b[?64;1c", true},
-        {"xterm says unknown", "xterm", first.c_str(), xterm_names.c_str(), "\x1b[?1000;0$y\x1b[?64;1c", false},
-        {"zutty: named, not known", "xterm-256color", first.c_str(), "\x1b[>64;0;0c\x1b[?64;1;9c", nullptr, true},
+        {"xterm says unknown", "xterm", first.c_str(), xterm_names.c_str(), "\x1b[?1000;0$y\x1b[?64;1c",
+         false},
+        {"zutty: named, not known", "xterm-256color", first.c_str(), "\x1b[>64;0;0c\x1b[?64;1;9c", nullptr,
+         true},
         {"linux, attributes only", "linux", "\x1b[c", "\x1b[?6c", nullptr, false},
         {"xterm never answers", "xterm-256color", first.c_str(), nullptr, nullptr, true},
         {"dumb", "dumb", nullptr, nullptr, nullptr, false},
@@ -634,8 +637,8 @@ TEST(TerminalHost, TheSizeIsAskedOnceAScreenWhereTheWindowTakesIt) {
         bool asked;
     };
     const row table[] = {
-        {"xterm", "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2c", "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?64;1;2c",
-         true},
+        {"xterm", "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2c",
+         "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?64;1;2c", true},
         {"Konsole", "\x1b[>1;115;0c\x1bP>|Konsole 22.12.3\x1b\\\x1b[?62;1;4c", nullptr, false},
         {"silent", nullptr, nullptr, true},
     };

@@ -40,7 +40,6 @@ public:
         // default every look reads, as if each pass took longer than the pause.
         std::int64_t look_again_us = 0;
         std::string questions{};        // the host's first questions about the terminal, asked in the round
-        std::string further{};          // its questions after the first answers
         bool pointer_in_pixels = false; // the SGR mouse reports are in pixels, as the page sends them
         // An input flag, as the page keeps: quiet polls then skip the host,
         // so input after a call of service 5 comes only at a poll that looks.
@@ -109,7 +108,7 @@ public:
     const int* input_waiting() override { return opts_.input_waiting ? &input_waiting_ : nullptr; }
     std::string terminal_questions() override { return opts_.questions; }
     std::string further_questions(bool mouse) override {
-        return (mouse && opts_.ask_mouse ? std::string(mouse_question) : std::string()) + opts_.further;
+        return mouse && opts_.ask_mouse ? std::string(mouse_question) : std::string();
     }
     void answered(const input_event& reply) override { answered_.push_back(reply.reply); }
     void questions_done() override { ++rounds_; }

@@ -93,7 +93,9 @@ capabilities capabilities_for(std::string_view term, const emulator_names& names
     return {entry.found ? entry.bce : erases_in_colour(term), repeats(term, names), xterm_itself};
 }
 
-std::string terminal_questions(asking how) { return how == asking::nothing ? std::string() : "\x1b[>c\x1b[>0q"; }
+std::string terminal_questions(asking how) {
+    return how == asking::nothing ? std::string() : "\x1b[>c\x1b[>0q";
+}
 
 bool embedded(const emulator_names& n) { return !n.editor.empty() || !n.tmux.empty() || !n.sty.empty(); }
 
@@ -156,8 +158,9 @@ const answered_family* named(const terminal_answers& a) {
     return nullptr;
 }
 
-constexpr std::string_view colour_questions = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
-                                              "\x1bP+q636f6c6f7273\x1b\\\x1bP+q524742\x1b\\"; // colors, RGB (hex)
+constexpr std::string_view colour_questions =
+    "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
+    "\x1bP+q636f6c6f7273\x1b\\\x1bP+q524742\x1b\\"; // colors, RGB (hex)
 
 } // namespace
 
@@ -280,7 +283,8 @@ terminal_description describe(std::string_view term, std::string_view colorterm,
     capabilities caps = capabilities_for(term, own, entry);
     caps.double_width_lines = false;
     caps.repeat = false;
-    return {depth_for(entry, embedded(names) ? std::string_view() : colorterm, term), caps, glyphs_for(codeset)};
+    return {depth_for(entry, embedded(names) ? std::string_view() : colorterm, term), caps,
+            glyphs_for(codeset)};
 }
 
 bool may_ask(std::string_view term) { return !term.empty() && term != "dumb"; }

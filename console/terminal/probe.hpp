@@ -59,11 +59,11 @@ capabilities capabilities_for(std::string_view term, const emulator_names& names
 // What the terminal said of itself in the question round; empty where it
 // did not answer.
 struct terminal_answers {
-    std::optional<std::string> status;  // DECRQSS of SGR: the colour it holds after ours
-    std::optional<int> colors;          // XTGETTCAP `colors`
-    bool rgb = false;                   // XTGETTCAP knows `RGB`
-    std::optional<int> secondary;       // DA2's first number: the terminal's type
-    std::optional<std::string> version; // XTVERSION's text
+    std::optional<std::string> status;    // DECRQSS of SGR: the colour it holds after ours
+    std::optional<int> colors;            // XTGETTCAP `colors`
+    bool rgb = false;                     // XTGETTCAP knows `RGB`
+    std::optional<int> secondary;         // DA2's first number: the terminal's type
+    std::optional<std::string> version;   // XTVERSION's text
     std::optional<int> secondary_version; // DA2's second number
     bool attributes = false;              // the device attributes came: the terminal answers
 };
