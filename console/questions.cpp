@@ -23,23 +23,23 @@ void question_round::settle_mouse() {
 void question_round::begin(bool mouse) {
     begun_ = true;
     answers_ = {};
-    std::string first = host_.terminal_questions();
+    const std::string first = host_.terminal_questions();
     if (first.empty() && !(mouse && host_.may_ask_mouse())) return host_.questions_done();
     ends_at_us_ = host_.now_us() + round_wait_us;
-    send(std::move(first), step::first);
+    send(first, step::first);
 }
 
-void question_round::send(std::string questions, step s) {
+void question_round::send(std::string_view questions, step s) {
     step_ = s;
     attributes_owed_ = true;
-    host_.send(questions + std::string(attributes_question));
+    host_.send(std::string(questions) + std::string(attributes_question));
 }
 
 // The first answers are in: what the terminal showed it knows is asked next.
 void question_round::next() {
-    std::string further = host_.further_questions(mouse_);
+    const std::string further = host_.further_questions(mouse_);
     if (further.empty()) return end();
-    send(std::move(further), step::further);
+    send(further, step::further);
 }
 
 void question_round::take(const input_event& reply) {

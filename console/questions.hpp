@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/answers.hpp"
 #include "console/host.hpp"
@@ -48,7 +49,7 @@ public:
 private:
     enum class step : std::uint8_t { none, first, further };
     void begin(bool mouse);
-    void send(std::string questions, step s);
+    void send(std::string_view questions, step s);
     void next();
     void end();
 
