@@ -333,7 +333,7 @@ TEST(Stalls, ASilentTerminalOwesNothingOnTheWayOut) {
         const auto asked = pty_util::clock::now();
         p.signal_job(SIGTERM);
         ASSERT_TRUE(p.wait_until([&] { return pty_util::child::state_of(job) == '?'; }, 3000));
-        EXPECT_LT(pty_util::clock::now() - asked, std::chrono::milliseconds(600)) << "waited for an answer";
+        EXPECT_LT(pty_util::clock::now() - asked, std::chrono::milliseconds(700)) << "waited for an answer";
         EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
     }
 }

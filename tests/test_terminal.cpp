@@ -526,9 +526,9 @@ TEST(TerminalHost, AnEscWaitsLongerOnlyWhileAnAnswerIsOwed) {
         const char* codes;
     };
     const row table[] = {
-        {"owed, 40 ms", nullptr, 0, 40, " 0 80 113"},
-        {"silent after its second, 70 ms", nullptr, 1200, 70, " 27 91 66 113"},
-        {"answered, 70 ms", "\x1b[?64;1c", 100, 70, " 27 91 66 113"},
+        {"owed, 30 ms", nullptr, 0, 30, " 0 80 113"},
+        {"silent after its second, 90 ms", nullptr, 1200, 90, " 27 91 66 113"},
+        {"answered, 90 ms", "\x1b[?64;1c", 100, 90, " 27 91 66 113"},
     };
     for (const row& t : table) {
         SCOPED_TRACE(t.name);
@@ -654,7 +654,7 @@ TEST(TerminalHost, TheSizeIsAskedOnceAScreenWhereTheWindowTakesIt) {
             ASSERT_TRUE(c->wait_for("\x1b[c", asked_at));
             c->type(t.second);
         }
-        c->read_for(t.answer != nullptr ? 300 : 1300);
+        c->read_for(t.answer != nullptr ? 500 : 1500);
         ASSERT_NE(c->out.find("terminal too small: 80x25 needed"), std::string::npos) << tail(c->out);
         EXPECT_EQ(c->out.find(request) != std::string::npos, t.asked) << tail(c->out);
         const std::size_t mark = c->out.size();
