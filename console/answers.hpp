@@ -26,12 +26,10 @@ inline constexpr std::int64_t round_wait_us = 1'000'000;
 
 struct mouse_answers {
     std::optional<int> mode_1000; // DECRQM's value: 0 unknown mode, 1-4 known
-    bool attributes = false;      // the device attributes came: nothing more will
 
     void take(const input_event& e) {
-        if (e.type != input_event::kind::reply) return;
-        if (e.reply == reply_kind::mode && e.mode == 1000) mode_1000 = e.value;
-        if (e.reply == reply_kind::primary_attributes) attributes = true;
+        if (e.type == input_event::kind::reply && e.reply == reply_kind::mode && e.mode == 1000)
+            mode_1000 = e.value;
     }
 };
 
