@@ -17,8 +17,8 @@
 # needed); the pictures go to OUT_DIR (default build/real-terminals), with
 # what each terminal answered to the first questions in answers.txt. Needs
 # the Debian packages xvfb, openbox, xterm, zutty, qterminal, neovim,
-# emacs-nox, konsole, x11-apps, x11-utils, imagemagick and fonts-dejavu-core;
-# as root it installs the missing ones.
+# emacs-nox, konsole, x11-apps, x11-utils, xdotool, imagemagick and
+# fonts-dejavu-core; as root it installs the missing ones.
 set -euo pipefail
 
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
@@ -29,7 +29,7 @@ out=${2:-build/real-terminals}
 # --- tools -------------------------------------------------------------------
 need=()
 for tool in Xvfb:xvfb openbox:openbox xterm:xterm zutty:zutty qterminal:qterminal nvim:neovim \
-    emacs:emacs-nox konsole:konsole xwd:x11-apps xwininfo:x11-utils import:imagemagick; do
+    emacs:emacs-nox konsole:konsole xwd:x11-apps xwininfo:x11-utils xdotool:xdotool import:imagemagick; do
     command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
 done
 [[ -e /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf ]] || need+=(fonts-dejavu-core)
@@ -117,7 +117,15 @@ start_in() {
     local t=$1 script=$2
     case $t in
     zutty) start zutty -geometry 80x50 -e "$script" ;;
-    qterminal) start qterminal -e "$script" ;;
+    qterminal)
+        # Its window opens smaller than 80x25 and does not grow when asked:
+        # the user makes room, and the picture comes whole.
+        start qterminal -e "$script"
+        sleep 1.5
+        for window in $(xdotool search --onlyvisible --class qterminal 2>/dev/null); do
+            xdotool windowsize "$window" 1100 1195 2>/dev/null || true
+        done
+        ;;
     neovim) start xterm -geometry 80x52+0+0 -fa 'DejaVu Sans Mono' -fs 10 -e nvim -u NONE -c "terminal $script" ;;
     emacs) start xterm -geometry 84x53+0+0 -fa 'DejaVu Sans Mono' -fs 10 -e emacs -nw -Q --eval "(term \"$script\")" ;;
     konsole) start konsole --separate -e "$script" ;;
