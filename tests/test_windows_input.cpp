@@ -89,7 +89,8 @@ const key_case key_cases[] = {
     {"Turkish Q: ç", {true, 1, 0xDC, 0x34, u'ç', 0}, {0x87}},
     {"Turkish Q: ü", {true, 1, 0xDD, 0x1B, u'ü', 0}, {0x81}},
     {"AltGr-q on Turkish Q", {true, 1, 0x51, 0x10, u'@', ctl::right_alt | ctl::left_ctrl}, {'@'}},
-    {"AltGr-e: the euro sign, which CP857 lacks", {true, 1, 0x45, 0x12, u'€', ctl::right_alt | ctl::left_ctrl}, {}},
+    {"AltGr-e: the euro sign", {true, 1, 0x45, 0x12, u'€', ctl::right_alt | ctl::left_ctrl}, {0xD5}},
+    {"a letter the code page lacks (Polish ć)", {true, 1, 0x43, 0x2E, u'ć', ctl::right_alt | ctl::left_ctrl}, {}},
     {"a character typed with Alt on the keypad", {false, 1, 0x12, 0x38, u'ş', 0}, {0x9F}},
     {"a release", {false, 1, 0x26, 0x48, 0, ctl::enhanced}, {}},
     {"the release of a letter", {false, 1, 0x41, 0x1E, u'a', 0}, {}},
@@ -114,7 +115,9 @@ TEST(WindowsKeys, EveryExtendedKeyReachesGetchWhole) {
     }
     for (const key_case& c : key_cases) {
         const auto k = console::windows::pc_key_of(c.record);
-        if (k && k->code == 0) EXPECT_FALSE(console::windows::terminal_bytes(*k).empty()) << c.what;
+        if (k && k->code == 0) {
+            EXPECT_FALSE(console::windows::terminal_bytes(*k).empty()) << c.what;
+        }
     }
 }
 
@@ -122,8 +125,8 @@ TEST(WindowsKeys, EveryExtendedKeyReachesGetchWhole) {
 TEST(WindowsKeys, EveryCharacterOfTheCodePageReachesGetch) {
     for (int b = 0x20; b < 0x100; ++b) {
         if (b == 0x7F) continue;
-        const char32_t u = console::cp857::unicode[static_cast<std::size_t>(b)];
-        if (u > 0xFFFF || console::cp857::from_unicode(u) != b) continue;
+        const char32_t u = cp857::unicode[static_cast<std::size_t>(b)];
+        if (u > 0xFFFF || cp857::from_unicode(u) != b) continue;
         const key_record r{true, 1, 0, 0, static_cast<char16_t>(u), 0};
         EXPECT_EQ(getch_codes(console::windows::key_bytes(r)), std::vector<int>{b}) << "byte " << b;
     }

@@ -42,6 +42,8 @@ void set_pc_colours(CONSOLE_SCREEN_BUFFER_INFOEX& info) {
 
 // SetConsoleScreenBufferInfoEx takes the window's right and bottom edges as
 // one past the last cell, where GetConsoleScreenBufferInfoEx gives the last.
+// (Wine refuses that, and keeps a colour table of its own: there the call
+// changes nothing.)
 bool set_info(HANDLE out, CONSOLE_SCREEN_BUFFER_INFOEX info) {
     ++info.srWindow.Right;
     ++info.srWindow.Bottom;
@@ -125,7 +127,6 @@ windows_host::windows_host(notice_words notice)
     info.dwCursorPosition = {0, 0};
     info.wAttributes = normal;
     set_pc_colours(info);
-    set_info(out_, info);
     ::SetConsoleMode(out_, ENABLE_PROCESSED_OUTPUT);
     active_host = this;
     ::SetConsoleCtrlHandler(on_control, TRUE);
@@ -135,6 +136,7 @@ windows_host::windows_host(notice_words notice)
         ::SetLastError(error);
         fail("SetConsoleActiveScreenBuffer");
     }
+    set_info(out_, info);
     // Ctrl-C and Ctrl-Break reach the control handler; QuickEdit's selection,
     // which would hold the program's output, is off while it runs.
     ::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
