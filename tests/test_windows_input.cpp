@@ -90,14 +90,18 @@ const key_case key_cases[] = {
     {"Turkish Q: ü", {true, 1, 0xDD, 0x1B, u'ü', 0}, {0x81}},
     {"AltGr-q on Turkish Q", {true, 1, 0x51, 0x10, u'@', ctl::right_alt | ctl::left_ctrl}, {'@'}},
     {"AltGr-e: the euro sign", {true, 1, 0x45, 0x12, u'€', ctl::right_alt | ctl::left_ctrl}, {0xD5}},
-    {"a letter the code page lacks (Polish ć)", {true, 1, 0x43, 0x2E, u'ć', ctl::right_alt | ctl::left_ctrl}, {}},
+    {"a letter the code page lacks (Polish ć)",
+     {true, 1, 0x43, 0x2E, u'ć', ctl::right_alt | ctl::left_ctrl},
+     {}},
     {"a character typed with Alt on the keypad", {false, 1, 0x12, 0x38, u'ş', 0}, {0x9F}},
     {"a release", {false, 1, 0x26, 0x48, 0, ctl::enhanced}, {}},
     {"the release of a letter", {false, 1, 0x41, 0x1E, u'a', 0}, {}},
     {"Shift alone", {true, 1, 0x10, 0x2A, 0, ctl::shift}, {}},
     {"Num Lock", {true, 1, 0x90, 0x45, 0, ctl::enhanced}, {}},
     {"a surrogate half", {true, 1, 0, 0, 0xD83D, 0}, {}},
-    {"Down held: three repeats in one record", {true, 3, 0x28, 0x50, 0, ctl::enhanced}, {0, 80, 0, 80, 0, 80}},
+    {"Down held: three repeats in one record",
+     {true, 3, 0x28, 0x50, 0, ctl::enhanced},
+     {0, 80, 0, 80, 0, 80}},
 };
 
 TEST(WindowsKeys, RecordsGiveThePcCodes) {
@@ -142,15 +146,15 @@ struct mouse_step {
 // at the 1-based cell.
 TEST(WindowsMouse, RecordsBecomeReportsOfWhatChanged) {
     const mouse_step steps[] = {
-        {{4, 2, 0, 1}, {"5,3 b0"}},        // a move, nothing held
-        {{4, 2, 1, 0}, {"5,3 b1"}},        // left pressed
-        {{5, 2, 1, 1}, {"6,3 b1"}},        // dragged
-        {{5, 2, 0, 0}, {"6,3 b0"}},        // released
-        {{5, 2, 1, 2}, {"6,3 b1"}},        // the second press of a double click
-        {{5, 2, 3, 0}, {"6,3 b3"}},        // right pressed too
-        {{5, 2, 2, 0}, {"6,3 b2"}},        // left let go, right still held
-        {{5, 2, 2, 4}, {}},                // the wheel turned
-        {{79, 49, 2, 1}, {"80,50 b2"}},    // the last cell
+        {{4, 2, 0, 1}, {"5,3 b0"}},                 // a move, nothing held
+        {{4, 2, 1, 0}, {"5,3 b1"}},                 // left pressed
+        {{5, 2, 1, 1}, {"6,3 b1"}},                 // dragged
+        {{5, 2, 0, 0}, {"6,3 b0"}},                 // released
+        {{5, 2, 1, 2}, {"6,3 b1"}},                 // the second press of a double click
+        {{5, 2, 3, 0}, {"6,3 b3"}},                 // right pressed too
+        {{5, 2, 2, 0}, {"6,3 b2"}},                 // left let go, right still held
+        {{5, 2, 2, 4}, {}},                         // the wheel turned
+        {{79, 49, 2, 1}, {"80,50 b2"}},             // the last cell
         {{79, 49, 4, 0}, {"80,50 b0", "80,50 b4"}}, // right let go and middle taken at once
         {{79, 49, 0, 0}, {"80,50 b0"}},
     };
@@ -159,12 +163,14 @@ TEST(WindowsMouse, RecordsBecomeReportsOfWhatChanged) {
     for (const mouse_step& s : steps) {
         const std::string bytes = reports.bytes(s.record);
         std::vector<std::string> got;
-        d.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, [&got](const input_event& e) {
-            if (e.type == input_event::kind::mouse)
-                got.push_back(std::to_string(e.col) + "," + std::to_string(e.row) + " b" + std::to_string(e.buttons));
-        });
-        EXPECT_EQ(got, s.events) << "at " << s.record.x << "," << s.record.y << " buttons " << s.record.buttons
-                                 << " flags " << s.record.flags;
+        d.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+               [&got](const input_event& e) {
+                   if (e.type == input_event::kind::mouse)
+                       got.push_back(std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
+                                     std::to_string(e.buttons));
+               });
+        EXPECT_EQ(got, s.events) << "at " << s.record.x << "," << s.record.y << " buttons "
+                                 << s.record.buttons << " flags " << s.record.flags;
     }
 }
 

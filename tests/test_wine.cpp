@@ -85,8 +85,7 @@ TEST(Wine, ReelmatikPlaysAsTheHeadlessHostShowsIt) {
 // Ctrl-C (STATUS_CONTROL_C_EXIT, of which Wine keeps the low byte).
 TEST(Wine, CtrlCGivesTheConsoleBack) {
     wine::program game("reelmatik");
-    ASSERT_TRUE(game.wait_until([&] { return game.screen.text(33, 10, 1) == "S"; }, 40'000))
-        << "no opening";
+    ASSERT_TRUE(game.wait_until([&] { return game.screen.text(33, 10, 1) == "S"; }, 40'000)) << "no opening";
     EXPECT_FALSE(game.screen.cursor_visible());
     game.type("\x03");
     const int status = game.wait_exit(20'000);
@@ -107,7 +106,8 @@ TEST(Wine, CizimWithoutAMouseSaysSo) {
     };
     const language_case cases[] = {
         {"en", 50, "cizim: this console reports no mouse: run the program in a console window\n", nullptr},
-        {"tr", 50, "cizim: bu konsol fareyi bildirmiyor: programı bir konsol penceresinde çalıştırın\n", nullptr},
+        {"tr", 50, "cizim: bu konsol fareyi bildirmiyor: programı bir konsol penceresinde çalıştırın\n",
+         nullptr},
         {"tr", 25, "cizim: bu konsol fareyi bildirmiyor", "uçbirim çok küçük: 80x50 gerekli"},
     };
     for (const language_case& c : cases) {
@@ -135,7 +135,11 @@ TEST(Wine, CommandLineAnswers) {
         {{"--help"}, "en", 0, "Usage: reelmatik [OPTION]", ""},
         {{"--help"}, "tr", 0, "Kullanım: reelmatik [SEÇENEK]", ""},
         {{"--version"}, "en", 0, "reelmatik (reelmatik) 1.0", ""},
-        {{"--bogus"}, "en", 2, "", "reelmatik: unrecognized option '--bogus'\nTry 'reelmatik --help' for more"},
+        {{"--bogus"},
+         "en",
+         2,
+         "",
+         "reelmatik: unrecognized option '--bogus'\nTry 'reelmatik --help' for more"},
         {{"gğ"}, "tr", 2, "", "reelmatik: fazladan işlenen 'gğ'\n"},
     };
     for (const argument_case& c : cases) {

@@ -53,7 +53,8 @@ public:
     display() {
         int fds[2];
         if (::pipe(fds) != 0) return;
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-cc", "4", "-nolisten", "tcp"},
+        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-cc",
+                      "4", "-nolisten", "tcp"},
                      {}, -1);
         ::close(fds[1]);
         std::string n;
@@ -118,7 +119,8 @@ struct screenshot {
     // 0xRRGGBB
     std::uint32_t at(int x, int y) const {
         const auto n = static_cast<std::size_t>(bytes_per_pixel);
-        const std::size_t i = pixels_at + static_cast<std::size_t>(y) * bytes_per_line + static_cast<std::size_t>(x) * n;
+        const std::size_t i =
+            pixels_at + static_cast<std::size_t>(y) * bytes_per_line + static_cast<std::size_t>(x) * n;
         std::uint32_t v = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const auto b = static_cast<unsigned char>(data[i + (msb_first ? k : n - 1 - k)]);
@@ -142,11 +144,13 @@ constexpr std::uint32_t classic[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0
                                        0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 bool colour_is(std::uint32_t got, int pc) { return got == rgb_of(pc) || got == classic[pc]; }
 
-class window_test : public ::testing::Test {
+class WineWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (x.name.empty()) GTEST_SKIP() << "no Xvfb";
-        env = wine::environment({{"DISPLAY", x.name}});
+        // A prefix of its own: a Wine server started for the terminal tests
+        // (it lingers a while after them) would open no window on this display.
+        env = wine::environment({{"DISPLAY", x.name}}, wine::prefix + "-x");
     }
     std::vector<std::string> xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
@@ -200,8 +204,8 @@ protected:
                 const std::uint32_t got =
                     s.at(left + (x - 1) * cell_w + cell_w / 2, top + (y - 1) * cell_h + cell_h / 2);
                 if (!colour_is(got, want) && ++found <= 4)
-                    out += "cell " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) +
-                           " not colour " + std::to_string(want) + "\n";
+                    out += "cell " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                           std::to_string(got) + " not colour " + std::to_string(want) + "\n";
             }
         return out;
     }
@@ -214,7 +218,8 @@ protected:
 
 // The stroke the test draws with the pointer: the press on the first cell,
 // the moves held, the release on the last; and the cell the pointer rests on.
-const std::vector<std::pair<int, int>> stroke = {{20, 20}, {21, 20}, {22, 20}, {23, 21}, {24, 22}, {25, 22}, {26, 22}};
+const std::vector<std::pair<int, int>> stroke = {{20, 20}, {21, 20}, {22, 20}, {23, 21},
+                                                 {24, 22}, {25, 22}, {26, 22}};
 constexpr std::pair<int, int> rest{40, 5};
 
 wine::picture headless_stroke() {
@@ -233,7 +238,7 @@ wine::picture headless_stroke() {
     return p;
 }
 
-TEST_F(window_test, CizimPaintsWithTheXPointerAndQuitsOnItsX) {
+TEST_F(WineWindow, CizimPaintsWithTheXPointerAndQuitsOnItsX) {
     const wine::picture painted = headless_stroke();
     const pid_t cizim = spawn({"wine", "start", "/wait", "/unix", wine::exe("cizim")}, env);
     ASSERT_TRUE(find_window("cizim")) << "no console window of 80x50 cells";

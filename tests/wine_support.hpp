@@ -29,13 +29,10 @@ inline std::string exe(const std::string& program) { return windows_build + "/" 
 
 // What every Wine run has: its prefix, no Mono or Gecko sought, no debug
 // channels, a UTF-8 locale for the console's text on the terminal.
-inline pty_util::environment environment(pty_util::environment more = {}) {
-    pty_util::environment env{{"WINEPREFIX", prefix},
-                              {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-                              {"WINEDEBUG", "-all"},
-                              {"HOME", prefix + "-home"},
-                              {"LC_ALL", "C.UTF-8"},
-                              {"TERM", "xterm-256color"}};
+inline pty_util::environment environment(pty_util::environment more = {}, const std::string& in = prefix) {
+    pty_util::environment env{{"WINEPREFIX", in},    {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                              {"WINEDEBUG", "-all"}, {"HOME", prefix + "-home"},
+                              {"LC_ALL", "C.UTF-8"}, {"TERM", "xterm-256color"}};
     env.insert(env.end(), more.begin(), more.end());
     return env;
 }

@@ -28,7 +28,8 @@ std::string utf8_of(std::wstring_view w) {
     std::string s;
     for (std::size_t i = 0; i < w.size(); ++i) {
         char32_t c = w[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size()) c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
         cp857::append_utf8(s, c);
     }
     return s;
@@ -124,7 +125,8 @@ int answer(const reading& r, const about& a) {
     switch (r.what) {
     case request::help: return shown(help(a, name));
     case request::version: return shown(version(name));
-    case request::unknown_option: return mistaken(filled(tr("unrecognized option '%s'"), as_given(r.argument)));
+    case request::unknown_option:
+        return mistaken(filled(tr("unrecognized option '%s'"), as_given(r.argument)));
     case request::extra_operand: return mistaken(filled(tr("extra operand '%s'"), as_given(r.argument)));
     case request::run: break;
     }

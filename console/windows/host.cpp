@@ -100,7 +100,8 @@ std::wstring notice_text(const notice_words& w, int cols, int rows, int width) {
     const std::string need = std::to_string(cols) + "x" + std::to_string(rows);
     for (const std::string& s : {words::filled(w.too_small, need), words::filled(w.needed, need), need}) {
         std::wstring t;
-        for (std::size_t i = 0; i < s.size();) t += static_cast<wchar_t>(cp857::next_utf8(s.data(), s.size(), i));
+        for (std::size_t i = 0; i < s.size();)
+            t += static_cast<wchar_t>(cp857::next_utf8(s.data(), s.size(), i));
         if (static_cast<int>(t.size()) <= width) return t;
     }
     return std::wstring(need.begin(), need.begin() + std::min<std::size_t>(need.size(), std::max(width, 0)));
@@ -109,14 +110,15 @@ std::wstring notice_text(const notice_words& w, int cols, int rows, int width) {
 } // namespace
 
 windows_host::windows_host(notice_words notice)
-    : in_(::GetStdHandle(STD_INPUT_HANDLE)), user_out_(::GetStdHandle(STD_OUTPUT_HANDLE)), words_(std::move(notice)) {
+    : in_(::GetStdHandle(STD_INPUT_HANDLE)), user_out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+      words_(std::move(notice)) {
     saved_info_.cbSize = sizeof saved_info_;
     if (::GetConsoleMode(in_, &saved_in_mode_) == 0) fail("GetConsoleMode");
     if (::GetConsoleScreenBufferInfoEx(user_out_, &saved_info_) == 0) fail("GetConsoleScreenBufferInfoEx");
     ::GetConsoleCursorInfo(user_out_, &saved_cursor_);
     ::QueryPerformanceFrequency(&frequency_);
-    out_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
+    out_ = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (out_ == INVALID_HANDLE_VALUE) fail("CreateConsoleScreenBuffer");
     // The program's buffer is the user's window, no more: nothing to scroll.
     CONSOLE_SCREEN_BUFFER_INFOEX info = saved_info_;
@@ -182,8 +184,10 @@ void windows_host::keep_last_picture() {
         top -= over;
     }
     const int width = std::min<int>(last_width_, info.dwSize.X);
-    SMALL_RECT area{0, static_cast<SHORT>(top), static_cast<SHORT>(width - 1), static_cast<SHORT>(top + rows - 1)};
-    ::WriteConsoleOutputW(user_out_, last_.data(), COORD{static_cast<SHORT>(last_width_), static_cast<SHORT>(last_rows_)},
+    SMALL_RECT area{0, static_cast<SHORT>(top), static_cast<SHORT>(width - 1),
+                    static_cast<SHORT>(top + rows - 1)};
+    ::WriteConsoleOutputW(user_out_, last_.data(),
+                          COORD{static_cast<SHORT>(last_width_), static_cast<SHORT>(last_rows_)},
                           COORD{0, static_cast<SHORT>(skip)}, &area);
     ::SetConsoleCursorPosition(user_out_, COORD{0, static_cast<SHORT>(top + rows)});
 }
@@ -263,7 +267,8 @@ void windows_host::picture(const frame& f) {
             }
         }
     if (front_.size() != back.size()) {
-        write_cells(back, size_.cols, {0, 0, static_cast<SHORT>(size_.cols - 1), static_cast<SHORT>(size_.rows - 1)});
+        write_cells(back, size_.cols,
+                    {0, 0, static_cast<SHORT>(size_.cols - 1), static_cast<SHORT>(size_.rows - 1)});
     } else {
         SMALL_RECT area{static_cast<SHORT>(size_.cols), static_cast<SHORT>(size_.rows), -1, -1};
         for (int y = 0; y < size_.rows; ++y)
@@ -292,7 +297,8 @@ void windows_host::notice(const frame& f) {
     const int col = (size_.cols - static_cast<int>(text.size())) / 2;
     for (std::size_t i = 0; i < text.size(); ++i)
         back[static_cast<std::size_t>(row * size_.cols + col) + i].Char.UnicodeChar = text[i];
-    write_cells(back, size_.cols, {0, 0, static_cast<SHORT>(size_.cols - 1), static_cast<SHORT>(size_.rows - 1)});
+    write_cells(back, size_.cols,
+                {0, 0, static_cast<SHORT>(size_.cols - 1), static_cast<SHORT>(size_.rows - 1)});
     front_ = std::move(back);
     CONSOLE_CURSOR_INFO hidden{cursor_percent, FALSE};
     ::SetConsoleCursorInfo(out_, &hidden);
@@ -300,7 +306,8 @@ void windows_host::notice(const frame& f) {
 }
 
 void windows_host::write_cells(const std::vector<CHAR_INFO>& cells, int width, SMALL_RECT area) {
-    const COORD dims{static_cast<SHORT>(width), static_cast<SHORT>(cells.size() / static_cast<std::size_t>(width))};
+    const COORD dims{static_cast<SHORT>(width),
+                     static_cast<SHORT>(cells.size() / static_cast<std::size_t>(width))};
     if (::WriteConsoleOutputW(out_, cells.data(), dims, COORD{area.Left, area.Top}, &area) == 0)
         fail("WriteConsoleOutputW");
 }
@@ -311,7 +318,8 @@ void windows_host::show_cursor(const frame& f) {
         ::SetConsoleCursorInfo(out_, &c);
         cursor_shown_ = f.cursor_visible;
     }
-    const COORD at{static_cast<SHORT>((f.cursor_x - 1) * columns_per_cell_), static_cast<SHORT>(f.cursor_y - 1)};
+    const COORD at{static_cast<SHORT>((f.cursor_x - 1) * columns_per_cell_),
+                   static_cast<SHORT>(f.cursor_y - 1)};
     if (f.cursor_visible && (at.X != cursor_at_.X || at.Y != cursor_at_.Y)) {
         ::SetConsoleCursorPosition(out_, at);
         cursor_at_ = at;
@@ -342,11 +350,13 @@ bool windows_host::take_records() {
         const INPUT_RECORD& r = records[i];
         if (r.EventType == KEY_EVENT) {
             const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-            pending_ += windows::key_bytes({k.bKeyDown != 0, k.wRepeatCount, k.wVirtualKeyCode, k.wVirtualScanCode,
-                                            static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState});
+            pending_ +=
+                windows::key_bytes({k.bKeyDown != 0, k.wRepeatCount, k.wVirtualKeyCode, k.wVirtualScanCode,
+                                    static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState});
         } else if (r.EventType == MOUSE_EVENT && mouse_on_) {
             const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-            pending_ += mouse_.bytes({m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags});
+            pending_ +=
+                mouse_.bytes({m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags});
         } else if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
             resized = true;
         }
@@ -380,7 +390,8 @@ std::size_t windows_host::read(std::span<std::uint8_t> buf, std::int64_t timeout
 std::int64_t windows_host::now_us() {
     LARGE_INTEGER t{};
     ::QueryPerformanceCounter(&t);
-    return t.QuadPart / frequency_.QuadPart * 1'000'000 + t.QuadPart % frequency_.QuadPart * 1'000'000 / frequency_.QuadPart;
+    return t.QuadPart / frequency_.QuadPart * 1'000'000 +
+           t.QuadPart % frequency_.QuadPart * 1'000'000 / frequency_.QuadPart;
 }
 
 std::int64_t windows_host::wall_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
@@ -389,7 +400,8 @@ std::int64_t windows_host::wall_seconds() { return static_cast<std::int64_t>(std
 bool windows_host::open_mouse(const mouse_answers&) {
     mouse_on_ = ::GetSystemMetrics(SM_MOUSEPRESENT) != 0 && !wine_on_a_terminal();
     if (mouse_on_)
-        ::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT | ENABLE_EXTENDED_FLAGS);
+        ::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT |
+                                  ENABLE_EXTENDED_FLAGS);
     return mouse_on_;
 }
 

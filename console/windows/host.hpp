@@ -74,8 +74,8 @@ private:
     CONSOLE_CURSOR_INFO saved_cursor_{};
     SRWLOCK lock_ = SRWLOCK_INIT; // the drawing thread and the control handler's
     notice_words words_;
-    size size_;                   // the console's window, in cells
-    size asked_;                  // the size last asked of the console
+    size size_;                    // the console's window, in cells
+    size asked_;                   // the size last asked of the console
     std::vector<CHAR_INFO> front_; // what the window shows, size_.cols wide; empty: not known
     std::vector<CHAR_INFO> last_;  // the last picture, last_width_ wide; empty: none (a notice)
     int last_width_ = 0;

@@ -79,7 +79,8 @@ std::optional<pc_key> pc_key_of(const key_record& r) {
 std::string terminal_bytes(pc_key k) {
     if (k.code >= 0x80) return std::string(cp857::to_utf8(cp857::unicode[k.code]).view());
     if (k.code != 0) return std::string(1, static_cast<char>(k.code));
-    const auto s = std::find_if(sequences.begin(), sequences.end(), [k](const sequence& q) { return q.pc == k.scan; });
+    const auto s =
+        std::find_if(sequences.begin(), sequences.end(), [k](const sequence& q) { return q.pc == k.scan; });
     return s == sequences.end() ? std::string() : std::string(s->bytes);
 }
 
@@ -123,7 +124,8 @@ std::string mouse_reports::bytes(const mouse_record& r) {
     for (const button& b : buttons)
         if ((held_ & b.bit) == 0 && (now & b.bit) != 0) out += sgr(b.number, r, false);
     if (out.empty() && (r.flags & moved) != 0) {
-        const auto b = std::find_if(buttons.begin(), buttons.end(), [now](const button& x) { return (now & x.bit) != 0; });
+        const auto b = std::find_if(buttons.begin(), buttons.end(),
+                                    [now](const button& x) { return (now & x.bit) != 0; });
         out = sgr(32 + (b == buttons.end() ? 3 : b->number), r, false);
     }
     held_ = now;
