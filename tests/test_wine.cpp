@@ -52,8 +52,9 @@ wine::picture opening_end() {
 const std::string up(term::up), down(term::down), enter(term::enter);
 
 // A game from the opening to the goodbye: each picture as the headless host
-// has it, the arrows and Enter typed on the terminal, status 0, and the last
-// picture left above the prompt, the top row given to the prompt's line.
+// has it, the arrows, Enter and a Turkish letter typed on the terminal (Wine
+// gives the console key records of them), status 0, and the last picture
+// left above the prompt, the top row given to the prompt's line.
 TEST(Wine, ReelmatikPlaysAsTheHeadlessHostShowsIt) {
     const wine::picture opening = opening_end();
     const wine::picture menu = reelmatik_after({});
@@ -67,7 +68,7 @@ TEST(Wine, ReelmatikPlaysAsTheHeadlessHostShowsIt) {
     EXPECT_FALSE(game.screen.cursor_visible());
     game.type(up + up + up + enter);
     EXPECT_EQ(game.wait_for_picture(help, 20'000), "") << "the help page";
-    game.type(" ");
+    game.type("ğ"); // any key ends the page: a Turkish letter typed in UTF-8 is one
     EXPECT_EQ(game.wait_for_picture(menu, 20'000), "") << "the play screen again";
     game.type(down + down + enter);
     const int status = game.wait_exit(20'000);
