@@ -249,14 +249,21 @@ TEST_F(WineWindow, CizimPaintsWithTheXPointerAndQuitsOnItsX) {
     for (const auto& [col, row] : stroke) point(col, row);
     button(false);
     point(rest.first, rest.second);
-    std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(find_window("cizim")); // where the window is now
-    const screenshot s = shot();
-    ASSERT_GT(s.width, 0) << "no screenshot";
-    EXPECT_EQ(differences(s, painted, rest), "");
+    // The picture as soon as the program has drawn it (a loaded machine may
+    // take a while), or what still differs after ten seconds.
+    std::optional<screenshot> s;
+    std::string differ;
+    for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+        s.emplace(shot());
+        ASSERT_GT(s->width, 0) << "no screenshot";
+        if ((differ = differences(*s, painted, rest)).empty()) break;
+        std::this_thread::sleep_for(300ms);
+    }
+    EXPECT_EQ(differ, "");
     // The stroke itself is black on the white canvas.
     for (const auto& [col, row] : stroke)
-        EXPECT_EQ(s.at(left + (col - 1) * cell_w + cell_w / 2, top + (row - 1) * cell_h + cell_h / 2), 0U)
+        EXPECT_EQ(s->at(left + (col - 1) * cell_w + cell_w / 2, top + (row - 1) * cell_h + cell_h / 2), 0U)
             << col << "," << row;
 
     point(78, 1);
