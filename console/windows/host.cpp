@@ -2,6 +2,7 @@
 #include "console/windows/host.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <string_view>
 #include <system_error>
@@ -26,7 +27,8 @@ constexpr std::uint64_t max_bells = 16;
 // Records taken at once; more wait for the next read.
 constexpr DWORD records_at_once = 64;
 
-windows_host* active_host = nullptr; // the console's control handler reaches it here
+// The console's control handler, on a thread of its own, reaches the host here.
+std::atomic<windows_host*> active_host{nullptr};
 
 [[noreturn]] void fail(const char* what) {
     throw std::system_error(static_cast<int>(::GetLastError()), std::system_category(), what);
@@ -86,11 +88,11 @@ bool wine_on_a_terminal() {
     return wine && ::IsWindowVisible(::GetConsoleWindow()) == 0;
 }
 
-BOOL WINAPI on_control(DWORD type) {
-    if (active_host != nullptr) active_host->give_back();
-    // Ctrl-C and Ctrl-Break end the program as Windows ends one it does not
-    // handle; closing the window, a log-off or a shutdown as well.
-    (void)type;
+// Ctrl-C and Ctrl-Break end the program as Windows ends one that does not
+// handle them, once the console is given back; closing the window, a log-off
+// or a shutdown as well.
+BOOL WINAPI on_control(DWORD) {
+    if (windows_host* h = active_host.load(); h != nullptr) h->give_back();
     ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
