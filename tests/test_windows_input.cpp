@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/decoder.hpp"
+#include "console/windows/kept.hpp"
 
 namespace {
 
@@ -172,6 +173,31 @@ TEST(WindowsMouse, RecordsBecomeReportsOfWhatChanged) {
         EXPECT_EQ(got, s.events) << "at " << s.record.x << "," << s.record.y << " buttons "
                                  << s.record.buttons << " flags " << s.record.flags;
     }
+}
+
+// The last picture below the user's prompt: under the cursor in a buffer
+// with room (a console's scroll-back), on the line after one begun, the
+// buffer scrolled where the room runs out (Windows Terminal's buffer is its
+// window), the top row given to the prompt's line where the picture is as
+// tall as the buffer (Wine's console on a 25-line terminal).
+TEST(WindowsKept, TheLastPictureGoesBelowThePrompt) {
+    struct kept_case {
+        const char* what;
+        int cursor_x, cursor_y, buffer_rows, picture_rows;
+        console::windows::kept_place place; // scroll, top, skip, rows
+    };
+    const kept_case cases[] = {
+        {"room below the cursor", 0, 10, 9001, 25, {0, 10, 0, 25}},
+        {"a line begun", 7, 10, 9001, 25, {0, 11, 0, 25}},
+        {"the picture and the prompt just fit", 0, 4, 30, 25, {0, 4, 0, 25}},
+        {"no room: the buffer scrolls", 0, 20, 30, 25, {16, 4, 0, 25}},
+        {"the cursor on the last line, a line begun", 3, 29, 30, 50, {30, 0, 21, 29}},
+        {"as tall as the buffer, from the top", 0, 0, 25, 25, {0, 0, 1, 24}},
+        {"as tall as the buffer, from the bottom", 0, 24, 25, 25, {24, 0, 1, 24}},
+    };
+    for (const kept_case& c : cases)
+        EXPECT_EQ(console::windows::kept_at(c.cursor_x, c.cursor_y, c.buffer_rows, c.picture_rows), c.place)
+            << c.what;
 }
 
 } // namespace

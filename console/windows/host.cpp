@@ -13,6 +13,7 @@
 #include "console/cp857.hpp"
 #include "console/palette.hpp"
 #include "console/terminal/words.hpp"
+#include "console/windows/kept.hpp"
 
 namespace console {
 
@@ -167,31 +168,26 @@ void windows_host::give_back() {
 }
 
 // The last picture stays, as on a terminal: copied into the user's buffer
-// below its cursor, with the prompt on the line after it. Where that has no
-// room the buffer scrolls up, and a picture as tall as the buffer loses its
-// top rows, as a terminal's does to the prompt's line. Its colours are the
-// user's table's from now on, in the PC's order as the console's.
+// where kept_at says. Its colours are the user's table's from now on, in the
+// PC's order as the console's.
 void windows_host::keep_last_picture() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (last_.empty() || ::GetConsoleScreenBufferInfo(user_out_, &info) == 0) return;
-    const int height = info.dwSize.Y;
-    const int skip = std::max(last_rows_ + 1 - height, 0); // rows of the picture cut off
-    const int rows = last_rows_ - skip;
-    int top = info.dwCursorPosition.Y + (info.dwCursorPosition.X > 0 ? 1 : 0);
-    if (const int over = std::min(top + rows + 1 - height, top); over > 0) {
-        const SMALL_RECT moved{0, static_cast<SHORT>(over), static_cast<SHORT>(info.dwSize.X - 1),
-                               static_cast<SHORT>(height - 1)};
+    const windows::kept_place k =
+        windows::kept_at(info.dwCursorPosition.X, info.dwCursorPosition.Y, info.dwSize.Y, last_rows_);
+    if (k.scroll > 0) {
+        const SMALL_RECT moved{0, static_cast<SHORT>(k.scroll), static_cast<SHORT>(info.dwSize.X - 1),
+                               static_cast<SHORT>(info.dwSize.Y - 1)};
         const CHAR_INFO fill = blank();
         ::ScrollConsoleScreenBufferW(user_out_, &moved, nullptr, COORD{0, 0}, &fill);
-        top -= over;
     }
     const int width = std::min<int>(last_width_, info.dwSize.X);
-    SMALL_RECT area{0, static_cast<SHORT>(top), static_cast<SHORT>(width - 1),
-                    static_cast<SHORT>(top + rows - 1)};
+    SMALL_RECT area{0, static_cast<SHORT>(k.top), static_cast<SHORT>(width - 1),
+                    static_cast<SHORT>(k.top + k.rows - 1)};
     ::WriteConsoleOutputW(user_out_, last_.data(),
                           COORD{static_cast<SHORT>(last_width_), static_cast<SHORT>(last_rows_)},
-                          COORD{0, static_cast<SHORT>(skip)}, &area);
-    ::SetConsoleCursorPosition(user_out_, COORD{0, static_cast<SHORT>(top + rows)});
+                          COORD{0, static_cast<SHORT>(k.skip)}, &area);
+    ::SetConsoleCursorPosition(user_out_, COORD{0, static_cast<SHORT>(k.top + k.rows)});
 }
 
 // The window's size, its buffer cut to it and its view at the top left, so
