@@ -281,14 +281,16 @@ void windows_host::picture(const frame& f) {
         if (area.Right >= 0) write_cells(back, size_.cols, area);
     }
     front_ = std::move(back);
+    noticed_ = {};
     show_cursor(f);
 }
 
 // The notice in place of the picture, once while the window stays too small.
 void windows_host::notice(const frame& f) {
     last_.clear();
-    if (!front_.empty() && front_.size() != static_cast<std::size_t>(size_.cols * size_.rows)) front_.clear();
-    if (!front_.empty() || size_.cols < 1 || size_.rows < 1) return;
+    const size need{f.cols * columns_per_cell_, f.rows};
+    if ((!front_.empty() && noticed_ == need) || size_.cols < 1 || size_.rows < 1) return;
+    noticed_ = need;
     std::vector<CHAR_INFO> back(static_cast<std::size_t>(size_.cols * size_.rows), blank());
     const std::wstring text = notice_text(words_, f.cols * columns_per_cell_, f.rows, size_.cols);
     const int row = (size_.rows + 1) / 2 - 1;

@@ -76,6 +76,7 @@ private:
     notice_words words_;
     size size_;                    // the console's window, in cells
     size asked_;                   // the size last asked of the console
+    size noticed_;                 // the size the notice on the window says is needed; none: no notice
     std::vector<CHAR_INFO> front_; // what the window shows, size_.cols wide; empty: not known
     std::vector<CHAR_INFO> last_;  // the last picture, last_width_ wide; empty: none (a notice)
     int last_width_ = 0;
