@@ -3,7 +3,7 @@
 // by the real X pointer (xdotool): the console's mouse records paint a
 // stroke, the window's picture is the headless host's cell for cell (the
 // colour at each blank cell's middle), and a click on the X quits with
-// status 0.
+// status 0; Ctrl-C in the window ends it through the control handler.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -152,9 +152,12 @@ protected:
         // (it lingers a while after them) would open no window on this display.
         env = wine::environment({{"DISPLAY", x.name}}, wine::prefix + "-x");
     }
-    std::vector<std::string> xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        return {output_of(args, env)};
+    // The prefix's Wine server ends with the test: the next test's display
+    // is another, and a server left running would open its windows here.
+    void TearDown() override {
+        if (env.empty()) return;
+        output_of({"wineserver", "-k"}, env);
+        output_of({"wineserver", "-w"}, env);
     }
     // The console window, once it is 80x50 cells of a font's size: its X
     // window, its cell width and height.
@@ -187,6 +190,17 @@ protected:
     void button(bool down) {
         output_of({"xdotool", down ? "mousedown" : "mouseup", "1"}, env);
         std::this_thread::sleep_for(100ms);
+    }
+    // The wait status of `pid` once it ends, within 20 s; -1 (and killed) after.
+    static int ended(pid_t pid) {
+        int status = -1;
+        for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+            std::this_thread::sleep_for(100ms);
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
     }
     screenshot shot() { return screenshot(output_of({"xwd", "-root", "-silent"}, env)); }
 
@@ -269,15 +283,21 @@ TEST_F(WineWindow, CizimPaintsWithTheXPointerAndQuitsOnItsX) {
     point(78, 1);
     button(true);
     button(false);
-    int status = -1;
-    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
-        if (::waitpid(cizim, &status, WNOHANG) == cizim) break;
-        status = -1;
-        std::this_thread::sleep_for(100ms);
-    }
-    if (status == -1) ::kill(cizim, SIGKILL);
+    const int status = ended(cizim);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Ctrl-C typed in the window reaches the console's control handler, which
+// gives the console back and ends the program as Windows ends one on Ctrl-C.
+TEST_F(WineWindow, CtrlCInTheWindowEndsTheProgram) {
+    const pid_t cizim = spawn({"wine", "start", "/wait", "/unix", wine::exe("cizim")}, env);
+    ASSERT_TRUE(find_window("cizim")) << "no console window of 80x50 cells";
+    std::this_thread::sleep_for(1s);
+    output_of({"xdotool", "key", "--window", window, "ctrl+c"}, env);
+    const int status = ended(cizim);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0xC000013A & 0xFF);
 }
 
 } // namespace
