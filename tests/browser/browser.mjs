@@ -291,7 +291,7 @@ export function pixelAt(page, x, y) {
     const { cols, rows } = window.screenCells();
     const canvas = document.getElementById('screen'), m = canvas.width / 640;
     const px = Math.floor((x - 0.5) * 640 / cols), py = Math.floor((y - 0.5) * 400 / rows);
-    return Array.from(canvas.getContext('2d').getImageData(px * m, py * m, 1, 1).data.slice(0, 3));
+    return Array.from(canvas.getContext('2d').getImageData(Math.floor((px + 0.5) * m), Math.floor((py + 0.5) * m), 1, 1).data.slice(0, 3));
   }, x, y);
 }
 

@@ -19,7 +19,8 @@ export function canvasAgainstModel(page) {
       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
     window.flushCanvas();
     const s = window.screenCells();
-    // The canvas holds the picture at a whole multiple m: the centre of each PC pixel is read.
+    // The canvas holds the picture at a whole multiple m, or boxed down to
+    // fewer pixels: the canvas pixel under the centre of each PC pixel is read.
     const canvas = document.getElementById('screen'), m = canvas.width / 640;
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     const wrong = [], pointer = [];
@@ -29,7 +30,7 @@ export function canvasAgainstModel(page) {
         const ch = s.text[y - 1][x - 1], a = s.attr[y - 1][x - 1];
         if ((ch !== ' ' && ch !== '█') || (a & 0x80)) continue;
         const px = Math.floor((x - 0.5) * 640 / s.cols), py = Math.floor((y - 0.5) * 400 / s.rows);
-        const i = 4 * ((py * m + (m >> 1)) * canvas.width + px * m + (m >> 1));
+        const i = 4 * (Math.floor((py + 0.5) * m) * canvas.width + Math.floor((px + 0.5) * m));
         const got = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
         const colour = (at) => (ch === ' ' ? vga[(at >> 4) & 7] : vga[at & 15]);
         ++looked;
