@@ -25,26 +25,25 @@
   // serves for good). The areas that changed are gathered and copied once an
   // animation frame, however many frames the program drew, into the 640x400
   // picture and from it onto the screen's canvas as the layout holds it:
-  //   sharp:    the canvas is the picture; the browser enlarges it by a whole
-  //             multiple without blending (or, zoomed in, by any factor);
-  //   enlarged: the canvas holds the picture at a whole multiple m, and the
-  //             browser scales that smoothly down to the room;
-  //   boxed:    under one device pixel a PC pixel, the page scales it itself:
-  //             the canvas has the room's device pixels, each the mean of the
-  //             PC pixels it covers, so no row or column of a letter is lost
-  //             to an engine that scales without smoothing.
+  //   sharp:  the canvas is the picture; the browser enlarges it by a whole
+  //           multiple without blending (or, zoomed in, by any factor);
+  //   scaled: the canvas has the room's device pixels, each the mean of the
+  //           PC pixels it covers (by the share of it each covers): a PC
+  //           pixel keeps its colour but for one blended device pixel at an
+  //           edge, and under one device pixel a PC pixel none is lost.
+  // The page scales, not the browser's display of the canvas: an engine
+  // that shows a scaled canvas without smoothing (WebKitGTK) drops rows and
+  // columns of the letters, and one that smooths blurs them.
   const picture = document.createElement('canvas');
   picture.width = W; picture.height = H;
   const pictureContext = picture.getContext('2d', { alpha: false });
   let image = null, dirty = null, queued = false;
-  let held_as = { kind: 'sharp', m: 1 }; // how the canvas holds the picture now
-  let boxed = null;                      // the box filter's weights and output, for 'boxed'
+  let scaled = null; // the box filter's weights and output, while 'scaled'
   function paintScreen(x0, y0, x1, y1) {
     if (image === null) return;
-    if (held_as.kind === 'boxed') { boxPaint(x0, y0, x1, y1); return; }
-    const m = held_as.m;
+    if (scaled !== null) { boxPaint(x0, y0, x1, y1); return; }
     context.imageSmoothingEnabled = false;
-    context.drawImage(picture, x0, y0, x1 - x0, y1 - y0, x0 * m, y0 * m, (x1 - x0) * m, (y1 - y0) * m);
+    context.drawImage(picture, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
   }
   // For each of `to` output pixels along an axis of `from` PC pixels: the PC
   // pixels it covers and how much of it each covers (pairs index, weight).
@@ -57,12 +56,8 @@
     }
     return out;
   }
-  function boxTo(dw, dh) {
-    if (boxed === null || boxed.dw !== dw || boxed.dh !== dh)
-      boxed = { dw: dw, dh: dh, cols: coverage(W, dw), rows: coverage(H, dh), out: new ImageData(dw, dh) };
-  }
   function boxPaint(x0, y0, x1, y1) {
-    const b = boxed, src = image.data, out = b.out.data;
+    const b = scaled, src = image.data, out = b.out.data;
     const i0 = Math.floor(x0 * b.dw / W), i1 = Math.min(b.dw, Math.ceil(x1 * b.dw / W));
     const j0 = Math.floor(y0 * b.dh / H), j1 = Math.min(b.dh, Math.ceil(y1 * b.dh / H));
     for (let j = j0; j < j1; ++j) {
@@ -123,12 +118,9 @@
   // on a touch screen, the game's keys, below the screen or beside it,
   // whichever leaves the larger screen), keeping the picture's shape. Where
   // a whole multiple of device pixels per PC pixel fills at least 85 % of
-  // that, the picture is shown sharp at that multiple. Else, from one device
-  // pixel a PC pixel up, it is enlarged by the next whole multiple and the
-  // browser scales that smoothly down: each PC pixel is then between m-1 and
-  // m device pixels, with at most one blended device pixel at its edge (and
-  // an engine that does not blend still drops none). Below one device pixel
-  // a PC pixel the page boxes it down itself, and says the window is small.
+  // that, the picture is shown sharp at that multiple; else the page scales
+  // it to the room's device pixels (above). Under one device pixel a PC
+  // pixel the page says the window is small.
   // Positions are whole device pixels, so the picture does not straddle them.
   // Zoomed in (two fingers, cizim on a touch screen), the screen's box keeps
   // its place and shows part of the picture, enlarged without blending.
@@ -137,10 +129,29 @@
   const small = document.getElementById('small');
   const touchKeys = document.getElementById('touch-keys');
   const gap = 8, maxZoom = 8;
-  const fitted = state.fit = { scale: 0, sharp: false, kind: 'sharp', enlarged: 1, keys: 'none', ratio: 1, small: false, zoom: 1 };
+  const fitted = state.fit = { scale: 0, sharp: false, kind: 'sharp', keys: 'none', ratio: 1, small: false, zoom: 1 };
   const zoom = { z: 1, ox: 0, oy: 0 }; // the factor, and the picture's offset in the box (CSS pixels, zoomed)
   let wholeScreen = null; // the button back to the whole screen (below)
-  function toDevice(css, ratio) { return Math.round(css * ratio) / ratio; }
+  // Layout places boxes in 64ths of a CSS pixel: a box whose edge falls
+  // between two device pixels is resampled by the browser, and a row or
+  // column of it lost. So sizes and places are whole device pixels that
+  // are also whole 64ths: the nearest such at or below `device`.
+  function exact(device, ratio) {
+    for (let d = Math.floor(device + 1e-6), tries = 0; d >= 0 && tries < 256; --d, ++tries) {
+      const u = d * 64 / ratio;
+      if (Math.abs(u - Math.round(u)) < 1e-6) return d;
+    }
+    return Math.max(0, Math.floor(device + 1e-6));
+  }
+  // The largest such size of the picture's shape at or below `width` device pixels.
+  function exactSize(width, ratio) {
+    for (let d = Math.floor(width + 1e-6), tries = 0; d > 1 && tries < 256; --d, ++tries) {
+      const h = Math.round(d * H / W);
+      if (exact(d, ratio) === d && exact(h, ratio) === h) return [d, h];
+    }
+    return [Math.max(1, Math.floor(width + 1e-6)), Math.max(1, Math.floor(width * H / W + 1e-6))];
+  }
+  function toDevice(css, ratio) { return exact(Math.round(css * ratio), ratio) / ratio; }
   function clamp(v, lo, hi) { return Math.min(Math.max(v, lo), hi); }
   function rooms(vw, vh, line) {
     if (getComputedStyle(touchKeys).display === 'none') return [{ w: vw, h: vh - line, keys: 'none', kw: 0, kh: 0 }];
@@ -155,7 +166,7 @@
   }
   // The largest screen the window leaves room for, with the line below it as it stands.
   function bestRoom(vw, vh, ratio) {
-    const line = below.offsetHeight;
+    const line = Math.ceil(below.getBoundingClientRect().height - 1e-6);
     let room = null, best = -1;
     for (const r of rooms(vw, vh, line)) {
       const s = Math.max(0, Math.min(r.w * ratio / W, r.h * ratio / H));
@@ -163,12 +174,11 @@
     }
     return { room: room, best: best, line: line };
   }
-  function hold(kind, m, dw, dh) {
-    canvas.classList.toggle('smooth', kind === 'enlarged');
-    const w = kind === 'boxed' ? dw : W * m, h = kind === 'boxed' ? dh : H * m;
-    if (kind === held_as.kind && m === held_as.m && canvas.width === w && canvas.height === h) return;
-    held_as = { kind: kind, m: m };
-    if (kind === 'boxed') boxTo(dw, dh);
+  // The canvas as the picture itself (sharp), or at the room's device pixels.
+  function hold(sharp, dw, dh) {
+    const w = sharp ? W : dw, h = sharp ? H : dh;
+    if (canvas.width === w && canvas.height === h && (scaled === null) === sharp) return;
+    scaled = sharp ? null : { dw: dw, dh: dh, cols: coverage(W, dw), rows: coverage(H, dh), out: new ImageData(dw, dh) };
     canvas.width = w;
     canvas.height = h;
     paintScreen(0, 0, W, H);
@@ -187,9 +197,9 @@
     const whole = Math.floor(best + 1e-9);
     const sharp = whole >= 1 && whole >= 0.85 * best;
     const scale = sharp ? whole : best;
-    const m = sharp || best < 1 ? 1 : Math.ceil(best - 1e-9);
     // The size in whole device pixels, then in CSS pixels.
-    const dw = Math.max(1, Math.floor(W * scale + 1e-6)), dh = Math.max(1, Math.floor(H * scale + 1e-6));
+    const size = sharp ? [W * scale, H * scale] : exactSize(W * scale, ratio);
+    const dw = size[0], dh = size[1];
     const cw = dw / ratio, ch = dh / ratio;
     const blockW = cw + (room.keys === 'beside' ? gap + room.kw : 0);
     const blockH = ch + line + (room.keys === 'below' ? gap + room.kh : 0);
@@ -204,8 +214,8 @@
     canvas.style.top = -toDevice(zoom.oy, ratio) + 'px';
     canvas.style.width = toDevice(cw * zoom.z, ratio) + 'px';
     canvas.style.height = toDevice(ch * zoom.z, ratio) + 'px';
-    const kind = zoom.z > 1 || sharp ? 'sharp' : best < 1 ? 'boxed' : 'enlarged';
-    hold(kind, kind === 'enlarged' ? m : 1, dw, dh);
+    const kind = zoom.z > 1 || sharp ? 'sharp' : 'scaled';
+    hold(kind === 'sharp', dw, dh);
     below.style.top = (top + ch) + 'px';
     if (room.keys === 'below') {
       touchKeys.style.left = Math.max(0, (vw - room.kw) / 2) + 'px';
@@ -214,7 +224,7 @@
       touchKeys.style.left = (left + cw + gap) + 'px';
       touchKeys.style.top = Math.max(0, top + (ch - room.kh) / 2) + 'px';
     }
-    fitted.scale = scale; fitted.sharp = sharp; fitted.kind = kind; fitted.enlarged = held_as.m; fitted.keys = room.keys;
+    fitted.scale = scale; fitted.sharp = sharp; fitted.kind = kind; fitted.keys = room.keys;
     fitted.ratio = ratio; fitted.small = best < 1; fitted.zoom = zoom.z;
   }
   // Browser zoom and a move to another screen change the device pixel ratio;

@@ -69,10 +69,11 @@ async function launchPuppeteer(engine) {
       await page.setViewport({ width: o.width, height: o.height, deviceScaleFactor: o.ratio,
         hasTouch: o.touch && engine === 'chromium' });
       const errors = [];
+      let cdp = null;
       page.on('pageerror', (e) => errors.push(String(e)));
       await page.goto(url);
       return {
-        engine, errors,
+        engine, errors, windowWidth: o.width,
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
         key: (k) => page.keyboard.press(k),
         mouse: {
@@ -87,6 +88,14 @@ async function launchPuppeteer(engine) {
           move: (x, y) => page.touchscreen.touchMove(x, y),
           end: () => page.touchscreen.touchEnd(),
         },
+        // Several fingers at once (Chromium's touch emulation): `type` is touchStart, touchMove or
+        // touchEnd, `points` every finger still on the screen, [x, y, id] in CSS pixels.
+        touches: engine !== 'chromium' ? null : async (type, points) => {
+          cdp ??= await page.createCDPSession();
+          await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y, id]) => ({ x, y, id })) });
+        },
+        // The DevTools protocol itself, for what puppeteer does not wrap.
+        cdp: engine !== 'chromium' ? null : async () => (cdp ??= await page.createCDPSession()),
         // The accessibility tree's text, where the engine's protocol gives it.
         accessibleText: engine !== 'chromium' ? null : async () => {
           const lines = [];
@@ -97,6 +106,7 @@ async function launchPuppeteer(engine) {
         // Chromium's own count of its main thread's time in tasks, and the time, in seconds.
         mainThread: engine !== 'chromium' ? null : async () => { const m = await page.metrics(); return [m.TaskDuration, m.Timestamp]; },
         screenshot: (path) => page.screenshot({ path }),
+        capture: async () => Buffer.from(await page.screenshot({ type: 'png' })),
         // A new size and pixel ratio, as a zoom or another screen gives.
         resize: (w, h, ratio) => page.setViewport({ width: w, height: h, deviceScaleFactor: ratio, hasTouch: o.touch && engine === 'chromium' }),
         close: () => page.close(),
@@ -182,6 +192,7 @@ async function launchWebKit() {
         await sleep(100);
         inner = await evaluate(() => [innerWidth, innerHeight]);
       }
+      const windowWidth = inner[0]; // what a screenshot shows (the frame below at its top left)
       // MiniBrowser's window keeps a minimum width (its toolbar's): a smaller
       // room is an iframe of that size at the window's top left, and the
       // page is driven inside it.
@@ -216,7 +227,7 @@ async function launchWebKit() {
       const errors = [];
       return {
         engine: 'webkit', errors, evaluate, mouse, finger: null, accessibleText: null,
-        size: inner,
+        size: inner, windowWidth, inFrame,
         async key(k) {
           const value = webdriverKeys[k] ?? k;
           await call('POST', `${at}/actions`, { actions: [{ type: 'key', id: 'keys',
@@ -229,6 +240,7 @@ async function launchWebKit() {
           await mouse.up();
         },
         async screenshot(path) { writeFileSync(path, Buffer.from(await call('GET', `${at}/screenshot`), 'base64')); },
+        async capture() { return Buffer.from(await call('GET', `${at}/screenshot`), 'base64'); },
         async close() {
           errors.push(...(await evaluate(() => window.pageErrors)));
           await call('DELETE', at);

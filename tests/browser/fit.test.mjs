@@ -12,8 +12,8 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { launch, open, waitFor } from './browser.mjs';
-import { canvasAgainstModel } from './screen.mjs';
+import { launch, open, until, waitFor } from './browser.mjs';
+import { againstBox, canvasAgainstModel, decodePng, text } from './screen.mjs';
 
 const pages = process.argv[2] ?? '../../build/web/pages';
 const engine = process.argv[3] ?? process.env.BROWSER_ENGINE ?? 'chromium';
@@ -35,7 +35,7 @@ function measure(page) {
     const buttons = Array.from(document.querySelectorAll('button')).filter((b) => b.getClientRects().length > 0);
     const root = document.documentElement;
     return { canvas: r(canvas), backing: [canvas.width, canvas.height], window: [innerWidth, innerHeight], ratio: devicePixelRatio,
-      fit: window.pageState.fit, buttons: buttons.map((b) => [b.textContent, ...r(b)]),
+      fit: window.pageState.fit, small: document.getElementById('small').getClientRects().length > 0, buttons: buttons.map((b) => [b.textContent, ...r(b)]),
       scroll: [root.scrollWidth, root.scrollHeight, root.clientWidth, root.clientHeight] };
   });
 }
@@ -54,15 +54,38 @@ function expectFit(m, keys) {
     assert.ok(Number.isInteger(Math.round(device) / 640) && Math.round(device) % 640 === 0, `whole multiple: ${device}`);
     assert.ok(device >= 0.85 * Math.min(vw * m.ratio, vh * m.ratio * 1.6) - 1, 'a whole multiple under 85 % of the room');
   } else {
-    const k = m.backing[0] / 640;
-    assert.ok(Number.isInteger(k) && device <= m.backing[0] + e && device > (k - 1) * 640, `backing ${m.backing} for ${device} device px`);
+    // Scaled by the page itself to the device pixels shown.
+    assert.equal(m.fit.kind, 'scaled');
+    assert.deepEqual(m.backing, [device, Math.round(h * m.ratio)]);
   }
   for (const [name, bl, bt, br, bb] of m.buttons) {
     assert.ok(br <= l + e || bl >= r - e || bb <= t + e || bt >= b - e, `the button ${name} over the screen`);
     assert.ok(bl >= -e && bt >= -e && br <= vw + e && bb <= vh + e, `the button ${name} outside the window`);
   }
   assert.ok(m.scroll[0] <= m.scroll[2] && m.scroll[1] <= m.scroll[3], `scrolls: ${m.scroll}`);
+  // A window too small for one device pixel a PC pixel is said to be small, beside the whole screen.
+  assert.equal(m.small, m.fit.scale < 1, `the small window's notice: ${m.small} at ${m.fit.scale}`);
   assert.equal(m.fit.keys, keys);
+}
+
+// The screen as the engine shows it (a screenshot) against the picture
+// box-filtered to the same device pixels. The picture is read before and
+// after the screenshot, and the three taken again until they agree (the
+// game's opening moves).
+async function shownAgainstBox(page) {
+  for (let i = 0; ; ++i) {
+    const read = () => page.evaluate(() => { window.flushCanvas(); return window.pagePicture.toDataURL('image/png'); });
+    const before = await read();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const shot = decodePng(await page.capture());
+    const after = await read();
+    if (before !== after && i < 20) continue;
+    const m = await measure(page);
+    const k = shot.width / page.windowWidth; // device pixels a CSS pixel in the screenshot
+    const [l, t, r, b] = m.canvas.map((v) => Math.round(v * k));
+    const picture = decodePng(Buffer.from(after.slice(after.indexOf(',') + 1), 'base64'));
+    return { k, size: [r - l, b - t], kind: m.fit.kind, ...againstBox(shot, picture, [l, t, r - l, b - t]) };
+  }
 }
 
 let browser;
@@ -76,6 +99,8 @@ for (const program of ['reelmatik', 'cizim']) {
       const r = engine === 'webkit' && !Number.isInteger(ratio) ? 1 : ratio;
       const page = await open(browser, join(pages, `${program}.html`), { width, height, ratio: r, touch });
       try {
+        // Something drawn to look at: the game's title, cizim's screen.
+        await until(page, (s) => (s.cols === 40 ? text(s, 17, 10, 1) === 'S' : s.rows === 50 && text(s, 79, 48, 1) === '█'), 'a screen drawn', 10_000);
         const m = await measure(page);
         assert.deepEqual(m.window, [width, height]);
         if (page.inFrame) t.diagnostic(`${engine}'s window is never that small: the page is in an iframe of ${width}x${height}`);
@@ -83,6 +108,11 @@ for (const program of ['reelmatik', 'cizim']) {
         expectFit(m, program === 'reelmatik' ? keys : 'none');
         const c = await canvasAgainstModel(page);
         assert.deepEqual(c.wrong, []);
+        // As shown, within a rounding of the box-filtered picture: no row or column of a letter
+        // dropped or blurred. (A browser's own scaling without smoothing is 20 to 40 off at the edges.)
+        const seen = await shownAgainstBox(page);
+        t.diagnostic(`against the box-filtered picture: ${JSON.stringify(seen)}`);
+        assert.ok(seen.mean <= 0.5 && seen.edges <= 2, `the screen as shown, against the box-filtered picture: ${JSON.stringify(seen)}`);
       } finally {
         await page.close();
       }
