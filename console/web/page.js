@@ -583,14 +583,21 @@
   const root = document.documentElement;
   const fullScreen = root.requestFullscreen ? 'requestFullscreen' : root.webkitRequestFullscreen ? 'webkitRequestFullscreen' : null;
   const fullElement = function () { return document.fullscreenElement || document.webkitFullscreenElement || null; };
-  // A browser may refuse (Firefox does while its download panel has the
-  // focus, after a save): the page stays as it is, and the button can be
-  // pressed again.
-  function refused(p) { if (p && typeof p.catch === 'function') p.catch(function () { fullLabel(); }); }
+  // A browser may refuse: Firefox does while its download panel has the
+  // focus, after a save, though the click on the button brings it back a
+  // moment later. So a refusal while the page is without the focus is
+  // tried once more when the focus comes back (while the click still counts
+  // as the user's); else the page stays as it is.
+  function settled(p, retry) {
+    if (!p || typeof p.catch !== 'function') return;
+    p.catch(function () {
+      if (retry && !document.hasFocus()) addEventListener('focus', function () { settled(root[fullScreen](), false); }, { once: true });
+      fullLabel();
+    });
+  }
   const fullButton = button('full-screen', fullScreen !== null && (document.fullscreenEnabled || document.webkitFullscreenEnabled), function () {
-    if (fullElement()) { refused((document.exitFullscreen || document.webkitExitFullscreen).call(document)); return; }
-    if (!document.hasFocus()) window.focus();
-    refused(root[fullScreen]());
+    if (fullElement()) settled((document.exitFullscreen || document.webkitExitFullscreen).call(document), false);
+    else settled(root[fullScreen](), true);
   });
   const fullLabel = function () { fullButton.textContent = fullElement() ? 'Tam ekrandan çık' : 'Tam ekran'; layout(); };
   document.addEventListener('fullscreenchange', fullLabel);
@@ -604,7 +611,6 @@
       document.body.appendChild(a);
       a.click();
       a.remove();
-      window.focus(); // the page's again, not the download's
       setTimeout(function () { URL.revokeObjectURL(a.href); }, 10000);
     }, 'image/png');
   });

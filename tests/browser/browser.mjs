@@ -75,6 +75,10 @@ async function launchPuppeteer(engine) {
       return {
         engine, errors, windowWidth: o.width,
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+        goto: (u) => page.goto(u),
+        // The window given the focus again (by the browser, as a click on it does).
+        front: () => page.bringToFront(),
+        reload: () => page.reload(),
         key: (k) => page.keyboard.press(k),
         mouse: {
           move: (x, y, steps = 1) => page.mouse.move(x, y, { steps }),
@@ -259,15 +263,29 @@ export async function launch(engine = process.env.BROWSER_ENGINE ?? 'chromium') 
   return engine === 'webkit' ? launchWebKit() : launchPuppeteer(engine);
 }
 
-// Opens a page file from disk in a window of `width` x `height` CSS pixels at
+// Opens a page file from disk (or a page's http URL) in a window of `width` x `height` CSS pixels at
 // `ratio` device pixels a CSS pixel, and waits for its first frame. With
 // `touch` the page has a touch screen: in Chromium an emulated one; where the
 // engine emulates none (Firefox, WebKit) the page is given a first touch, the
 // event it takes to mean one, and its keys are clicked.
 export async function open(browser, file, { width = 1024, height = 768, ratio = 1, touch = false } = {}) {
-  const page = await browser.open(pathToFileURL(resolve(file)).href, { width, height, ratio, touch });
+  const url = /^https?:/.test(file) ? file : pathToFileURL(resolve(file)).href; // or a page on a web server
+  const page = await browser.open(url, { width, height, ratio, touch });
   await until(page, () => true, 'the first frame', 20000, () => page.evaluate(() => (window.pageState && window.pageState.frames > 0 ? window.screenCells() : null)));
   if (touch && browser.engine !== 'chromium') await page.evaluate(() => window.dispatchEvent(new Event('touchstart')));
+  // Any error the page does not catch fails the test that opened it, a
+  // promise's refusal left unhandled too: each is in page.errors, and
+  // close() throws when there are any.
+  await page.evaluate(() => {
+    window.pageErrors ??= [];
+    addEventListener('unhandledrejection', (e) => window.pageErrors.push(`unhandled: ${e.reason}`));
+  });
+  const close = page.close;
+  page.close = async () => {
+    if (browser.engine !== 'webkit') page.errors.push(...(await page.evaluate(() => window.pageErrors).catch(() => [])));
+    await close();
+    if (page.errors.length > 0) throw new Error(`errors in the page: ${JSON.stringify(page.errors)}`);
+  };
   return page;
 }
 

@@ -140,6 +140,29 @@ for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
       const size = (at) => ((png[1][at] << 24) | (png[1][at + 1] << 16) | (png[1][at + 2] << 8) | png[1][at + 3]) >>> 0;
       assert.deepEqual([size(16), size(20)], [640, 400]);
 
+      // A real save (a download, which in Firefox takes the focus to its panel), then full screen:
+      // never an uncaught error; full screen where the page keeps the focus.
+      const click = async (selector) => {
+        const b = await box(page, selector);
+        await page.mouse.move(b[0] + b[2] / 2, b[1] + b[3] / 2);
+        await page.mouse.down();
+        await page.mouse.up();
+      };
+      if (!finger && await page.evaluate(() => !document.getElementById('full-screen').hidden)) {
+        await click('#save');
+        await new Promise((r) => setTimeout(r, 800));
+        const focused = await page.evaluate(() => document.hasFocus());
+        await click('#full-screen');
+        await new Promise((r) => setTimeout(r, 800));
+        const full = await page.evaluate(() => document.fullscreenElement !== null);
+        if (!focused) t.diagnostic(`${engine}: the page without the focus after the save: full screen ${full ? 'entered' : 'refused, quietly'}`);
+        else assert.ok(full, 'full screen after a save');
+        if (full) {
+          await click('#full-screen');
+          await waitFor(page, () => document.fullscreenElement === null, 'full screen left');
+        }
+      }
+
       // [X] ends the program; the picture stays, with the line below it.
       await page.mouse.move(...(await centre(page, 78, 1)));
       await page.mouse.down();

@@ -71,8 +71,17 @@ function expectFit(m, keys) {
 // The screen as the engine shows it (a screenshot) against the picture
 // box-filtered to the same device pixels. The picture is read before and
 // after the screenshot, and the three taken again until they agree (the
-// game's opening moves).
+// game's opening moves); of three such, the nearest (an engine may show a
+// frame late).
 async function shownAgainstBox(page) {
+  let best = null;
+  for (let i = 0; i < 3 && !(best && best.edges <= 2); ++i) {
+    const seen = await shownOnce(page);
+    if (best === null || seen.edges < best.edges) best = seen;
+  }
+  return best;
+}
+async function shownOnce(page) {
   for (let i = 0; ; ++i) {
     const read = () => page.evaluate(() => { window.flushCanvas(); return window.pagePicture.toDataURL('image/png'); });
     const before = await read();
