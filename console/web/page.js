@@ -405,18 +405,20 @@
     Home: '\x1b[H', End: '\x1b[F', PageUp: '\x1b[5~', PageDown: '\x1b[6~', Insert: '\x1b[2~', Delete: '\x1b[3~',
     Enter: '\r', Escape: '\x1b', Backspace: '\x7f',
   };
-  // A browser shows the ring on a clicked button too once a key is pressed
-  // on it: the page keeps in mind which buttons Tab brought the focus to.
+  // Browsers differ on when a button's focus ring shows (one shows it on a
+  // clicked button once a key is pressed, another not even after Tab under
+  // automation): the page marks the button that Tab brought the focus to,
+  // and the page's style draws the ring on that one alone.
   let tabbing = false;
   addEventListener('keydown', function (e) { tabbing = e.key === 'Tab'; }, true);
   addEventListener('pointerdown', function () { tabbing = false; }, true);
   addEventListener('focusin', function (e) {
     if (e.target instanceof HTMLButtonElement) e.target.classList.toggle('tabbed', tabbing);
   });
-  function ringed(b) {
-    if (!b.classList.contains('tabbed')) return false;
-    try { return b.matches(':focus-visible'); } catch (x) { return true; } // an engine without the selector
-  }
+  addEventListener('focusout', function (e) {
+    if (e.target instanceof HTMLButtonElement) e.target.classList.remove('tabbed');
+  });
+  function ringed(b) { return b.classList.contains('tabbed') && document.activeElement === b; }
   addEventListener('keydown', function (e) {
     if (e.ctrlKey || e.altKey || e.metaKey) return; // the browser's own shortcuts
     const b = e.target instanceof Element ? e.target.closest('button') : null;

@@ -207,7 +207,7 @@ test(`${engine}: the game keeps its keys beside the page's buttons`, { timeout: 
       window.buttonClicks = 0;
       addEventListener('click', (e) => { if (e.target.id === 'full-screen') { ++window.buttonClicks; e.stopPropagation(); } }, true);
     });
-    const focus = () => page.evaluate(() => { const f = document.activeElement; return [f.id || f.tagName, f.matches(':focus-visible')]; });
+    const focus = () => page.evaluate(() => { const f = document.activeElement; return [f.id || f.tagName, getComputedStyle(f).outlineStyle !== 'none']; });
     const clicks = () => page.evaluate(() => window.buttonClicks);
     await page.key('Tab');
     assert.deepEqual(await focus(), ['full-screen', true]);
