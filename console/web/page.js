@@ -56,14 +56,21 @@
     }
     return out;
   }
+  // Most output pixels cover PC pixels of one colour (inside a letter's
+  // stroke, between the letters): those are copied, the rest blended.
   function boxPaint(x0, y0, x1, y1) {
-    const b = scaled, src = image.data, out = b.out.data;
+    const b = scaled, src = image.data, out = b.out.data, out32 = b.out32;
+    const src32 = new Uint32Array(src.buffer, src.byteOffset, W * H);
     const i0 = Math.floor(x0 * b.dw / W), i1 = Math.min(b.dw, Math.ceil(x1 * b.dw / W));
     const j0 = Math.floor(y0 * b.dh / H), j1 = Math.min(b.dh, Math.ceil(y1 * b.dh / H));
     for (let j = j0; j < j1; ++j) {
       const ys = b.rows[j];
       for (let i = i0; i < i1; ++i) {
-        const xs = b.cols[i];
+        const xs = b.cols[i], first = src32[ys[0] * W + xs[0]];
+        let one = true;
+        for (let v = 0; one && v < ys.length; v += 2)
+          for (let u = 0; one && u < xs.length; u += 2) one = src32[ys[v] * W + xs[u]] === first;
+        if (one) { out32[j * b.dw + i] = first; continue; }
         let r = 0, g = 0, bl = 0;
         for (let v = 0; v < ys.length; v += 2) {
           const line = ys[v] * W, wy = ys[v + 1];
@@ -178,7 +185,11 @@
   function hold(sharp, dw, dh) {
     const w = sharp ? W : dw, h = sharp ? H : dh;
     if (canvas.width === w && canvas.height === h && (scaled === null) === sharp) return;
-    scaled = sharp ? null : { dw: dw, dh: dh, cols: coverage(W, dw), rows: coverage(H, dh), out: new ImageData(dw, dh) };
+    if (sharp) scaled = null;
+    else {
+      const out = new ImageData(dw, dh);
+      scaled = { dw: dw, dh: dh, cols: coverage(W, dw), rows: coverage(H, dh), out: out, out32: new Uint32Array(out.data.buffer) };
+    }
     canvas.width = w;
     canvas.height = h;
     paintScreen(0, 0, W, H);

@@ -282,7 +282,7 @@ export async function open(browser, file, { width = 1024, height = 768, ratio = 
   });
   const close = page.close;
   page.close = async () => {
-    if (browser.engine !== 'webkit') page.errors.push(...(await page.evaluate(() => window.pageErrors).catch(() => [])));
+    if (browser.engine !== 'webkit') page.errors.push(...((await page.evaluate(() => window.pageErrors).catch(() => null)) ?? []));
     await close();
     if (page.errors.length > 0) throw new Error(`errors in the page: ${JSON.stringify(page.errors)}`);
   };

@@ -10,7 +10,8 @@
 //
 //   node fit.test.mjs PAGES_DIR [chromium|firefox|webkit]
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import { launch, open, until, waitFor } from './browser.mjs';
 import { againstBox, canvasAgainstModel, decodePng, text } from './screen.mjs';
@@ -187,3 +188,23 @@ for (const [program, title] of [['reelmatik', 'reelmatik: klavyeyle oynanan slot
     }
   });
 }
+
+// The index: its icon inline (the game's, an image the browser can draw), and
+// where the touch keys stand: below the screen upright, beside it on its side.
+test(`${engine}: the index's icon and words`, { timeout: 60_000 }, async () => {
+  const page = await browser.open(pathToFileURL(resolve(join(pages, 'index.html'))).href, { width: 1024, height: 768, ratio: 1, touch: false });
+  try {
+    const got = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=icon]');
+      const img = new Image();
+      img.src = link.href;
+      await img.decode();
+      return [link.href.slice(0, 19), img.naturalWidth > 0 && img.naturalWidth === img.naturalHeight, document.body.textContent];
+    });
+    assert.deepEqual(got.slice(0, 2), ['data:image/svg+xml,', true]);
+    assert.ok(/dik tutulunca ekranın altında, yan çevrilince yanında/.test(got[2]), got[2]);
+    assert.ok(!/ekranın yanındaki üç tuşla/.test(got[2]));
+  } finally {
+    await page.close();
+  }
+});

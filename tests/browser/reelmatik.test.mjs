@@ -2,7 +2,9 @@
 // reelmatik.html opened from disk in a browser engine, at two window sizes:
 // the opening, a spin with its result and money, the screen's text for
 // assistive technology and the one announcement of the spin's outcome, help
-// and back, the exit item and the page's line below the last picture.
+// and back, the exit item and the page's line below the last picture; the
+// game's keys beside the page's buttons; and what a screen reader is told
+// from the opening to the credits.
 //
 //   node reelmatik.test.mjs PAGES_DIR [chromium|firefox|webkit]
 import assert from 'node:assert/strict';
@@ -54,9 +56,46 @@ async function nextSaid(page, n, what, timeoutMs = 3000) {
   return (await announcements(page))[n];
 }
 
+// The game keeps its keys beside the page's buttons: Tab chooses a button,
+// whose Enter is then its own; a click on the game's screen gives the keys
+// back (Down moves the highlight to the first item); a click on the button
+// leaves it the focus without its ring, and the next Enter is the game's.
+// The button's clicks are counted and kept from the page (no full screen).
+async function keysBesideButtons(page, t) {
+  if (await page.evaluate(() => document.getElementById('full-screen').hidden)) {
+    t.diagnostic(`${engine} offers no full screen to the page: no button to Tab to`);
+    await page.key('ArrowDown');
+    return;
+  }
+  await page.evaluate(() => {
+    window.buttonClicks = 0;
+    addEventListener('click', (e) => { if (e.target.id === 'full-screen') { ++window.buttonClicks; e.stopPropagation(); } }, true);
+  });
+  const focus = () => page.evaluate(() => { const f = document.activeElement; return [f.id || f.tagName, getComputedStyle(f).outlineStyle !== 'none']; });
+  const click = async (selector) => {
+    const b = await box(page, selector);
+    await page.mouse.move(b[0] + b[2] / 2, b[1] + b[3] / 2);
+    await page.mouse.down();
+    await page.mouse.up();
+  };
+  await page.key('Tab');
+  assert.deepEqual(await focus(), ['full-screen', true], 'the button chosen by Tab, its ring shown');
+  await page.key('Enter');
+  await waitFor(page, () => window.buttonClicks === 1, 'Enter on the button chosen by Tab');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(highlightAt(await page.evaluate(() => window.screenCells())), -1, 'the game got the Enter');
+  await click('#screen');
+  assert.equal((await focus())[0], 'BODY');
+  await page.key('ArrowDown');
+  await until(page, (s) => highlightAt(s) === 0, 'the highlight after the click on the screen');
+  await click('#full-screen');
+  await waitFor(page, () => window.buttonClicks === 2, 'the click on the button');
+  assert.equal((await focus())[1], false, 'a focus ring after a click');
+}
+
 // The second size is a touch screen: the first Down and Enter are the on-screen keys.
 for (const [width, height, touch] of [[1280, 900, false], [700, 520, true]]) {
-  test(`${engine}: the whole game at ${width}x${height}${touch ? ', touch keys' : ''}`, { timeout: 120_000 }, async () => {
+  test(`${engine}: the whole game at ${width}x${height}${touch ? ', touch keys' : ''}`, { timeout: 120_000 }, async (t) => {
     const browser = await launch(engine);
     try {
       const page = await open(browser, page_file, { width, height, touch });
@@ -88,8 +127,9 @@ for (const [width, height, touch] of [[1280, 900, false], [700, 520, true]]) {
       assert.equal(await page.evaluate(() => document.getElementById('screen-text').getAttribute('aria-label')), 'reelmatik ekranı');
       if (page.accessibleText) assert.ok((await page.accessibleText()).some((t) => /PARA +:16/.test(t)), 'the rows in the accessibility tree');
 
-      // Down highlights the first item, Enter spins.
-      await press('ArrowDown', 'down');
+      // Down highlights the first item (by keyboard, beside the page's buttons), Enter spins.
+      if (touch) await press('ArrowDown', 'down');
+      else await keysBesideButtons(page, t);
       s = await until(page, (s) => ((attr(s, 52, 4) >> 4) & 7) === 4, 'the highlight');
       assert.equal(text(s, 52, 4, 24), menu[0]);
       assert.equal(await nextSaid(page, 1, 'the highlight said'), 'ÇALIŞTIR, seçili');
@@ -97,6 +137,7 @@ for (const [width, height, touch] of [[1280, 900, false], [700, 520, true]]) {
       await press('Enter', 'enter');
       s = await until(page, (s) => text(s, 30, 16, 4) !== '    ', 'the payout', 15_000);
       const next = spinResult(s);
+      if (!touch) assert.equal(await page.evaluate(() => window.buttonClicks ?? 2), 2, 'the Enter after the click went to the button');
       expectCanvas(await canvasAgainstModel(page));
       // Once the reels stand still, one announcement: the outcome, not the animation.
       await waitFor(page, (n) => window.pageState.announcements.length > n, 'the announcement', 3000, said);
@@ -185,56 +226,6 @@ test(`${engine}: what a screen reader is told`, { timeout: 120_000 }, async () =
     for (const words of ['YAPIM', 'e-mail:', 'icq:']) assert.ok(said.includes(words), said);
     await new Promise((r) => setTimeout(r, 1000));
     assert.equal((await announcements(page)).length, n + 1, 'one announcement for the credits');
-    await page.close();
-    assert.deepEqual(page.errors, []);
-  } finally {
-    await browser.close();
-  }
-});
-
-// The game keeps its keys: Tab chooses a page button, whose Enter is then
-// its own; a click on the game's screen gives the keys back; a button that
-// has the focus from a click (no focus ring) leaves Enter to the game.
-test(`${engine}: the game keeps its keys beside the page's buttons`, { timeout: 60_000 }, async (t) => {
-  const browser = await launch(engine);
-  try {
-    const page = await open(browser, page_file, { width: 1024, height: 768 });
-    await until(page, playScreen, 'the play screen', 15_000);
-    const shown = await page.evaluate(() => !document.getElementById('full-screen').hidden);
-    if (!shown) { t.skip(`${engine} offers no full screen to the page`); return; }
-    // The button's clicks are counted, and kept from the page (no full screen in the test).
-    await page.evaluate(() => {
-      window.buttonClicks = 0;
-      addEventListener('click', (e) => { if (e.target.id === 'full-screen') { ++window.buttonClicks; e.stopPropagation(); } }, true);
-    });
-    const focus = () => page.evaluate(() => { const f = document.activeElement; return [f.id || f.tagName, getComputedStyle(f).outlineStyle !== 'none']; });
-    const clicks = () => page.evaluate(() => window.buttonClicks);
-    await page.key('Tab');
-    assert.deepEqual(await focus(), ['full-screen', true]);
-    await page.key('Enter');
-    await waitFor(page, () => window.buttonClicks === 1, 'Enter on the button chosen by Tab');
-    await new Promise((r) => setTimeout(r, 300));
-    assert.equal(highlightAt(await page.evaluate(() => window.screenCells())), -1, 'the game got the Enter');
-
-    // A click on the screen: the game's keys again.
-    const b = await box(page, '#screen');
-    await page.mouse.move(b[0] + b[2] / 2, b[1] + b[3] / 2);
-    await page.mouse.down();
-    await page.mouse.up();
-    assert.equal((await focus())[0], 'BODY');
-    await page.key('ArrowDown');
-    await until(page, (s) => highlightAt(s) === 0, 'the highlight after the click on the screen');
-
-    // A click on the button (its focus ring not shown): Enter is the game's, and spins.
-    const f = await box(page, '#full-screen');
-    await page.mouse.move(f[0] + f[2] / 2, f[1] + f[3] / 2);
-    await page.mouse.down();
-    await page.mouse.up();
-    await waitFor(page, () => window.buttonClicks === 2, 'the click on the button');
-    assert.equal((await focus())[1], false, 'a focus ring after a click');
-    await page.key('Enter');
-    await until(page, (s) => text(s, 30, 16, 4) !== '    ', 'the spin after Enter', 15_000);
-    assert.equal(await clicks(), 2);
     await page.close();
     assert.deepEqual(page.errors, []);
   } finally {
