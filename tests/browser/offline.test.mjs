@@ -70,6 +70,8 @@ test(`${engine}: installable, offline, and a new build's cache`, { timeout: 120_
       assert.deepEqual([m.id, m.start_url, m.scope, m.display, m.orientation, m.lang], [`./${program}.html`, `./${program}.html`, `./${program}.html`, 'standalone', orientation, 'tr']);
       assert.ok(m.name.includes(name) && m.short_name === program, m.name);
       assert.equal((await cdp.send('Page.getAppId')).appId, `${web.url}${program}.html`);
+      // Installable as the browser judges it: manifest, icons, service worker.
+      assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
       // The icon is the program's own screen, drawn by the pixel renderer.
       const icon = m.icons.find((i) => i.type === 'image/png');
       assert.equal(icon.sizes, '256x256');
