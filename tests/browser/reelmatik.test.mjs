@@ -216,9 +216,11 @@ test(`${engine}: what a screen reader is told`, { timeout: 120_000 }, async () =
     }
 
     // The credits: about eleven seconds of animation, then one announcement.
+    const before = (await announcements(page)).length;
     for (let i = 0; i < 3; ++i) await page.key('ArrowDown');
     await until(page, (s) => highlightAt(s) === 3, 'the highlight on YAPIM');
-    const n = (await nextSaid(page, (await announcements(page)).length - 1, 'YAPIM said'), (await announcements(page)).length);
+    await waitFor(page, (n) => window.pageState.announcements.slice(n).includes('YAPIM, seçili'), 'YAPIM said', 3000, before);
+    const n = (await announcements(page)).length;
     const started = Date.now();
     await page.key('Enter');
     said = await nextSaid(page, n, 'the credits said', 20_000);
