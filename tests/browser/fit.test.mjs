@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Both pages at the windows people have, in a browser engine: the whole
 // screen inside the window, filling at least 80 % of its limiting side, its
-// shape kept, sharp (a whole multiple of device pixels, or the next whole
-// multiple scaled down), on whole device pixels; no key or button over it;
-// no scrolling; the game's touch keys beside the screen on a phone on its
-// side and below it upright; the layout following a change of the device
-// pixel ratio. And the keys: the browser keeps its own; the icon, title and
-// description.
+// shape kept, sharp (a whole multiple of device pixels) or scaled by the page
+// to the device pixels shown, on whole device pixels; the screen as the
+// engine shows it (a screenshot) against the picture box-filtered to the
+// same size; a small window said to be small; no key or button over it; no
+// scrolling; the game's touch keys beside the screen on a phone on its side
+// and below it upright; the layout following a change of the device pixel
+// ratio. And the keys: the browser keeps its own; the icon, title and
+// description; the index's icon and words.
 //
 //   node fit.test.mjs PAGES_DIR [chromium|firefox|webkit]
 import assert from 'node:assert/strict';
@@ -179,10 +181,11 @@ for (const [program, title] of [['reelmatik', 'reelmatik: klavyeyle oynanan slot
         img.src = link.href;
         await img.decode();
         return [link.href.slice(0, 19), img.naturalWidth > 0 && img.naturalWidth === img.naturalHeight, document.title, document.documentElement.lang,
-          document.querySelector('meta[name=description]').content];
+          document.querySelector('link[rel=manifest]') === null, document.querySelector('meta[name=description]').content];
       });
-      assert.deepEqual(got.slice(0, 4), ['data:image/svg+xml,', true, title, 'tr']);
-      assert.ok(got[4].startsWith(`${program}, PC metin ekranının`), got[4]);
+      // Opened from disk, the page is its one file: no manifest to fetch, no service worker.
+      assert.deepEqual(got.slice(0, 5), ['data:image/svg+xml,', true, title, 'tr', true]);
+      assert.ok(got[5].startsWith(`${program}, PC metin ekranının`), got[5]);
     } finally {
       await page.close();
     }
