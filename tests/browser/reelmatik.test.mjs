@@ -59,7 +59,7 @@ async function nextSaid(page, n, what, timeoutMs = 3000) {
 // The game keeps its keys beside the page's buttons: Tab chooses a button,
 // whose Enter is then its own; a click on the game's screen gives the keys
 // back (Down moves the highlight to the first item); a click on the button
-// leaves it the focus without its ring, and the next Enter is the game's.
+// leaves it the focus without its ring, and the next Space and Enter are the game's.
 // The button's clicks are counted and kept from the page (no full screen).
 async function keysBesideButtons(page, t) {
   if (await page.evaluate(() => document.getElementById('full-screen').hidden)) {
@@ -91,6 +91,11 @@ async function keysBesideButtons(page, t) {
   await click('#full-screen');
   await waitFor(page, () => window.buttonClicks === 2, 'the click on the button');
   assert.equal((await focus())[1], false, 'a focus ring after a click');
+  // Space too is the game's then (an ordinary key: the highlight stays), and the focus leaves the button.
+  await page.key(' ');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await page.evaluate(() => window.buttonClicks), 2, 'Space pressed the button');
+  assert.equal((await focus())[0], 'BODY');
 }
 
 // The second size is a touch screen: the first Down and Enter are the on-screen keys.
