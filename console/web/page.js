@@ -223,10 +223,15 @@
     zoom.oy = clamp(zoom.oy, 0, ch * (zoom.z - 1));
     canvas.style.left = -toDevice(zoom.ox, ratio) + 'px';
     canvas.style.top = -toDevice(zoom.oy, ratio) + 'px';
-    canvas.style.width = toDevice(cw * zoom.z, ratio) + 'px';
-    canvas.style.height = toDevice(ch * zoom.z, ratio) + 'px';
-    const kind = zoom.z > 1 || sharp ? 'sharp' : 'scaled';
-    hold(kind === 'sharp', dw, dh);
+    // Zoomed in, the browser enlarges the picture without blending, once
+    // that leaves a PC pixel at least one device pixel; a zoom that does not
+    // (a window under 640x400 device pixels) is scaled by the page at its size.
+    const zoomed = zoom.z > 1 ? exactSize(W * best * zoom.z, ratio) : null;
+    const kind = zoomed !== null ? (best * zoom.z >= 1 ? 'sharp' : 'scaled') : sharp ? 'sharp' : 'scaled';
+    const held = zoomed !== null && kind === 'scaled' ? zoomed : [dw, dh];
+    canvas.style.width = (zoomed !== null && kind === 'scaled' ? held[0] / ratio : toDevice(cw * zoom.z, ratio)) + 'px';
+    canvas.style.height = (zoomed !== null && kind === 'scaled' ? held[1] / ratio : toDevice(ch * zoom.z, ratio)) + 'px';
+    hold(kind === 'sharp', held[0], held[1]);
     below.style.top = (top + ch) + 'px';
     if (room.keys === 'below') {
       touchKeys.style.left = Math.max(0, (vw - room.kw) / 2) + 'px';
