@@ -28,16 +28,11 @@ function(reelmatik_gzip source output)
 endfunction()
 
 # The icons are pieces of the programs' own screens, drawn by running their
-# code headless through the pixel renderer, in the PC's own font. Without
-# the fonts (a build just to play) there are no icons to install.
-if(TARGET console_pixels)
-  add_library(reelmatik_png STATIC ${PROJECT_SOURCE_DIR}/packaging/png.cpp)
-  target_include_directories(reelmatik_png PUBLIC ${PROJECT_SOURCE_DIR})
-  add_executable(reelmatik_icon ${PROJECT_SOURCE_DIR}/packaging/icon.cpp)
-  target_link_libraries(reelmatik_icon PRIVATE reelmatik_program cizim_program console_pixels reelmatik_png)
-else()
-  message(STATUS "No CP857 fonts: the icons are left out (apt-get install console-data)")
-endif()
+# code headless through the pixel renderer, in the PC's own font.
+add_library(reelmatik_png STATIC ${PROJECT_SOURCE_DIR}/packaging/png.cpp)
+target_include_directories(reelmatik_png PUBLIC ${PROJECT_SOURCE_DIR})
+add_executable(reelmatik_icon ${PROJECT_SOURCE_DIR}/packaging/icon.cpp)
+target_link_libraries(reelmatik_icon PRIVATE reelmatik_program cizim_program console_pixels reelmatik_png)
 
 set(packaged)
 foreach(program reelmatik cizim)
@@ -53,18 +48,16 @@ foreach(program reelmatik cizim)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/${program}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
   list(APPEND packaged ${generated}/${program}.6.gz)
-  if(TARGET reelmatik_icon)
-    set(icons ${generated}/${program}.svg)
-    foreach(size ${REELMATIK_ICON_SIZES})
-      list(APPEND icons ${generated}/${program}-${size}.png)
-      install(FILES ${generated}/${program}-${size}.png RENAME ${program}.png
-              DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-    endforeach()
-    add_custom_command(OUTPUT ${icons} COMMAND reelmatik_icon ${program} ${generated} DEPENDS reelmatik_icon
-                       VERBATIM)
-    install(FILES ${generated}/${program}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-    list(APPEND packaged ${icons})
-  endif()
+  set(icons ${generated}/${program}.svg)
+  foreach(size ${REELMATIK_ICON_SIZES})
+    list(APPEND icons ${generated}/${program}-${size}.png)
+    install(FILES ${generated}/${program}-${size}.png RENAME ${program}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_command(OUTPUT ${icons} COMMAND reelmatik_icon ${program} ${generated} DEPENDS reelmatik_icon
+                     VERBATIM)
+  install(FILES ${generated}/${program}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  list(APPEND packaged ${icons})
 endforeach()
 
 if(REELMATIK_INSTALL_DOCS)
