@@ -107,6 +107,9 @@ bool read_png(source& s, found& f, std::vector<std::uint8_t>& row) {
     }
     png_set_read_fn(p, &s, take_bytes);
     png_set_read_user_chunk_fn(p, &f, take_chunk);
+    // Our chunk reaches take_chunk before its CRC is checked: a damaged
+    // ancillary chunk must end the read, not be dropped afterwards.
+    png_set_crc_action(p, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
     png_set_user_limits(p, picture_width, picture_height);
     png_set_chunk_malloc_max(p, largest_file);
     png_read_info(p, info);
