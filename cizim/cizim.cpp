@@ -363,4 +363,4 @@ namespace {
                 "      --save=FILE  save the drawing in FILE as a PNG when cizim ends\n")};
 } // namespace
 
-CONSOLE_PROGRAM_ENTRY(cizim::main, about_cizim)
+CONSOLE_DRAWING_ENTRY(cizim::main, about_cizim)

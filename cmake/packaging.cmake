@@ -17,6 +17,9 @@ set(REELMATIK_GAMESDIR games CACHE STRING "Where the programs go, under the pref
 # debhelper installs debian/copyright and debian/changelog itself.
 option(REELMATIK_INSTALL_DOCS "Install the copyright and changelog in share/doc/reelmatik" ON)
 set(REELMATIK_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/reelmatik)
+# The AppStream components' IDs are this and the program's name: a name under
+# the domain reserved for examples, until the project has an address of its own.
+set(REELMATIK_APPSTREAM_PREFIX com.example)
 set(REELMATIK_ICON_SIZES 16 32 48 64 128 256)
 set(generated ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${generated})
@@ -45,7 +48,9 @@ foreach(program reelmatik cizim)
   reelmatik_gzip(${PROJECT_SOURCE_DIR}/man/${program}.6 ${generated}/${program}.6.gz)
   install(FILES ${generated}/${program}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/${program}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # Installed under its component ID, as AppStream names the files.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/${program}.metainfo.xml RENAME ${REELMATIK_APPSTREAM_PREFIX}.${program}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
   list(APPEND packaged ${generated}/${program}.6.gz)
   set(icons ${generated}/${program}.svg)

@@ -324,7 +324,7 @@ package_check() {
         for p in reelmatik cizim; do
             [ -x /usr/games/$p ] || { echo "FAIL: /usr/games/$p is not installed"; ok=0; }
             [ -f /usr/share/applications/$p.desktop ] || { echo "FAIL: no $p.desktop"; ok=0; }
-            [ -f /usr/share/metainfo/$p.metainfo.xml ] || { echo "FAIL: no $p.metainfo.xml"; ok=0; }
+            [ -f /usr/share/metainfo/com.example.$p.metainfo.xml ] || { echo "FAIL: no com.example.$p.metainfo.xml"; ok=0; }
             for n in 16 32 48 64 128 256; do
                 [ -f /usr/share/icons/hicolor/${n}x$n/apps/$p.png ] || { echo "FAIL: no ${n}x$n $p icon"; ok=0; }
             done

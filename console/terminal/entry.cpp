@@ -151,6 +151,7 @@ void take_locale() {
 
 // The files of --open and --save, checked before the terminal is touched.
 struct drawing_files {
+    const keep::file_keeping* keeping = nullptr;
     const canvas_area* canvas = nullptr;
     std::optional<session::opened_canvas> opened;
     std::optional<keep::target> save;
@@ -161,7 +162,7 @@ struct drawing_files {
 // is not one cizim saved.
 bool open_file(std::string_view path, drawing_files& files) {
     const std::string name(path);
-    const keep::opened o = keep::open_picture(name, *files.canvas);
+    const keep::opened o = files.keeping->open(name, *files.canvas);
     if (o.error != 0) complain(filled(tr("cannot open '%s'"), as_given(name)), o.error);
     else if (!o.cells) complain(filled(tr("'%s' is not a picture saved by cizim"), as_given(name)));
     else files.opened = session::opened_canvas{*files.canvas, *o.cells};
@@ -172,7 +173,7 @@ bool open_file(std::string_view path, drawing_files& files) {
 // file now.
 bool save_file(std::string_view path, drawing_files& files) {
     const std::string name(path);
-    const keep::checked c = keep::check_target(name);
+    const keep::checked c = files.keeping->check(name);
     if (c.error == EINVAL) complain(filled(tr("cannot save in '%s': not a regular file"), as_given(name)));
     else if (c.error != 0) complain(filled(tr("cannot save in '%s'"), as_given(name)), c.error);
     else files.save = c.where;
@@ -209,7 +210,7 @@ int run_in_locale(void (*program)(), drawing_files files = {}) {
         }
         no_mouse = s.mouse_missing;
         // Nothing was drawn without a mouse: the file stays as it was.
-        if (files.save && !no_mouse) save_error = keep::save(*files.save, s.model, *files.canvas);
+        if (files.save && !no_mouse) save_error = files.keeping->save(*files.save, s.model, *files.canvas);
     } catch (const std::system_error& e) {
         // A write the terminal refused for good (not a hangup): the terminal
         // is given back as far as it still takes anything, and the program ends.
@@ -234,11 +235,17 @@ int run_in_locale(void (*program)(), drawing_files files = {}) {
 } // namespace
 
 int run_on_terminal(void (*program)(), const about& a, int argc, char** argv) {
+    return run_keeping_on_terminal(program, a, argc, argv, nullptr);
+}
+
+int run_keeping_on_terminal(void (*program)(), const about& a, int argc, char** argv, const keep::file_keeping* k) {
     take_locale();
-    const reading r = read_arguments({argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))},
-                                     a.canvas != nullptr);
-    if (r.what != request::run) return answer(r, a);
+    const bool takes_files = k != nullptr && a.canvas != nullptr;
+    const reading r =
+        read_arguments({argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))}, takes_files);
+    if (r.what != request::run) return answer(r, takes_files ? a : about{a.summary, a.details});
     drawing_files files;
+    files.keeping = k;
     files.canvas = a.canvas;
     if (!r.open.empty() && !open_file(r.open, files)) return 2;
     if (!r.save.empty() && !save_file(r.save, files)) return 2;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/entry.hpp"
 #include "console/host.hpp"
 #include "console/web/pixels.hpp"
 
@@ -280,3 +281,12 @@ int save(const target& t, const screen& s, canvas_area a) {
 }
 
 } // namespace console::keep
+
+namespace console {
+
+int run_drawing_on_terminal(void (*program)(), const about& a, int argc, char** argv) {
+    static constexpr keep::file_keeping keeping{keep::open_picture, keep::check_target, keep::save};
+    return run_keeping_on_terminal(program, a, argc, argv, &keeping);
+}
+
+} // namespace console

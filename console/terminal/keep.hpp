@@ -64,4 +64,12 @@ checked check_target(const std::string& path);
 // over the old one, so a failed save leaves the old picture whole. 0 or errno.
 int save(const target& t, const screen& s, canvas_area a);
 
+// The three above, for the process entry of a program that keeps its
+// drawing: only that program links them (and libpng, and the fonts).
+struct file_keeping {
+    opened (*open)(const std::string& path, canvas_area a);
+    checked (*check)(const std::string& path);
+    int (*save)(const target& t, const screen& s, canvas_area a);
+};
+
 } // namespace console::keep
