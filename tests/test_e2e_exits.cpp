@@ -227,9 +227,10 @@ void take_way(const subject& s, const way_out& w, program& p, std::vector<shown_
 void expect_saved(const std::string& file, const way_out& w) {
     const bool crash = w.signal == SIGSEGV;
     ASSERT_EQ(std::filesystem::exists(file), !crash) << (crash ? "saved after a crash" : "not saved");
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        EXPECT_EQ(e.path().filename().string().front() == '.', false) << "left behind: " << e.path();
+    const std::filesystem::path path(file);
+    const std::string temporary = "." + path.filename().string() + ".";
+    for (const auto& e : std::filesystem::directory_iterator(path.parent_path()))
+        EXPECT_FALSE(e.path().filename().string().starts_with(temporary)) << "left behind: " << e.path();
     if (crash) return;
     std::ifstream f(file, std::ios::binary);
     const std::vector<std::uint8_t> png{std::istreambuf_iterator<char>(f), {}};

@@ -181,10 +181,51 @@ bool save_file(std::string_view path, drawing_files& files) {
     return files.save.has_value();
 }
 
+// How a run on the terminal ended.
+struct run_end {
+    bool no_mouse = false;
+    int signal = 0;     // an ending signal noted (with --save), or the hangup
+    int save_error = 0; // errno of a save that failed
+};
+
+// The program in a session on the host; with --save, the drawing saved
+// when it ends, before the terminal is given back. A signal that ends it
+// meanwhile comes in while it saves: a second one ends it at once.
+run_end run_session(void (*program)(), terminal_host& h, drawing_files& files) {
+    run_end e;
+    session s(h);
+    s.opened = std::move(files.opened);
+    try {
+        program();
+        s.flush();
+    } catch (const terminal_signals::ended& end) {
+        e.signal = end.signal;
+    }
+    e.no_mouse = s.mouse_missing;
+    // Nothing was drawn without a mouse: the file stays as it was.
+    if (files.save && !e.no_mouse) {
+        terminal_signals::let_ends_in();
+        e.save_error = files.keeping->save(*files.save, s.model, *files.canvas);
+        if (e.signal == 0) e.signal = terminal_signals::noted_end();
+    }
+    return e;
+}
+
+// After the terminal is given back: what failed is said, and the status.
+int status_after(const run_end& e, const drawing_files& files) {
+    if (e.save_error != 0) {
+        complain(filled(tr("cannot save the drawing in '%s'"), as_given(files.save_name)), e.save_error);
+        return 1;
+    }
+    if (e.signal != 0) terminal_signals::end_by(e.signal);
+    if (!e.no_mouse) return 0;
+    complain(tr("this terminal reports no mouse: try xterm, tmux or GNU screen"));
+    return 1;
+}
+
 // The program on the terminal, once the locale is taken and the files
 // checked. With --save, an ending signal or the terminal gone ends the
-// program from its own flow, and the drawing is saved before the terminal
-// is given back (no signal comes in meanwhile); what failed is said after.
+// program from its own flow (terminal_signals::note_ends).
 int run_in_locale(void (*program)(), drawing_files files = {}) {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return not_a_terminal();
     std::optional<terminal_host> h;
@@ -196,40 +237,21 @@ int run_in_locale(void (*program)(), drawing_files files = {}) {
         return 2;
     }
     if (files.save) terminal_signals::note_ends();
-    bool no_mouse = false;
-    int ended_by = 0;
-    int save_error = 0;
+    run_end e;
     try {
-        session s(*h);
-        s.opened = std::move(files.opened);
-        try {
-            program();
-            s.flush();
-        } catch (const terminal_signals::ended& e) {
-            ended_by = e.signal;
-        }
-        no_mouse = s.mouse_missing;
-        // Nothing was drawn without a mouse: the file stays as it was.
-        if (files.save && !no_mouse) save_error = files.keeping->save(*files.save, s.model, *files.canvas);
-    } catch (const std::system_error& e) {
+        e = run_session(program, *h, files);
+    } catch (const std::system_error& err) {
         // A write the terminal refused for good (not a hangup): the terminal
         // is given back as far as it still takes anything, and the program ends.
         h->give_back();
-        complain(tr("cannot write to the terminal"), e.code().value());
+        complain(tr("cannot write to the terminal"), err.code().value());
         return 2;
     } catch (...) {
         h->give_back();
         throw;
     }
     h->give_back();
-    if (save_error != 0) {
-        complain(filled(tr("cannot save the drawing in '%s'"), as_given(files.save_name)), save_error);
-        return 1;
-    }
-    if (ended_by != 0) terminal_signals::end_by(ended_by);
-    if (!no_mouse) return 0;
-    complain(tr("this terminal reports no mouse: try xterm, tmux or GNU screen"));
-    return 1;
+    return status_after(e, files);
 }
 
 } // namespace

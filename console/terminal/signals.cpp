@@ -476,6 +476,12 @@ void end_if_noted() {
     if (noted != 0) throw ended{static_cast<int>(noted)};
 }
 
+void let_ends_in() {
+    if (noting) ::sigprocmask(SIG_UNBLOCK, &noted_set, nullptr);
+}
+
+int noted_end() { return static_cast<int>(noted); }
+
 void end_by(int sig) {
     give_back();
     set_default(sig);

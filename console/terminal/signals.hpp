@@ -80,6 +80,10 @@ struct ended {
 void note_ends();
 // Throws `ended` when an ending signal came.
 void end_if_noted();
+// Lets the ending signals in while the drawing is saved, so that a second
+// one ends the program at once (a first one is noted: noted_end).
+void let_ends_in();
+int noted_end();
 // After the terminal is given back: the noted signal's own end, so that the
 // exit status shows what ended the program.
 [[noreturn]] void end_by(int sig);
