@@ -22,7 +22,8 @@ int run_drawing_on_terminal(void (*program)(), const about& a, int argc, char** 
 namespace keep {
 struct file_keeping;
 }
-int run_keeping_on_terminal(void (*program)(), const about& a, int argc, char** argv, const keep::file_keeping* k);
+int run_keeping_on_terminal(void (*program)(), const about& a, int argc, char** argv,
+                            const keep::file_keeping* k);
 // Runs `program` in a web page (the browser host); its last picture stays.
 int run_in_browser(void (*program)());
 } // namespace console

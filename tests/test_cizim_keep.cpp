@@ -54,7 +54,8 @@ const console::screen& drawing() {
 // --- chunks and PNG bytes --------------------------------------------------------
 
 std::uint32_t be32(const bytes& b, std::size_t at) {
-    return std::uint32_t{b[at]} << 24U | std::uint32_t{b[at + 1]} << 16U | std::uint32_t{b[at + 2]} << 8U | b[at + 3];
+    return std::uint32_t{b[at]} << 24U | std::uint32_t{b[at + 1]} << 16U | std::uint32_t{b[at + 2]} << 8U |
+           b[at + 3];
 }
 
 void put_be32(bytes& out, std::uint32_t v) {
@@ -81,7 +82,8 @@ bytes with_chunk(bytes png, const bytes& extra) {
 // Where our chunk starts in a PNG, or npos.
 std::size_t find_chunk(const bytes& png) {
     for (std::size_t at = 8; at + 8 <= png.size(); at += 12 + be32(png, at))
-        if (std::equal(console::keep::chunk_type.begin(), console::keep::chunk_type.end(), png.begin() + at + 4))
+        if (std::equal(console::keep::chunk_type.begin(), console::keep::chunk_type.end(),
+                       png.begin() + at + 4))
             return at;
     return std::string::npos;
 }
@@ -155,8 +157,8 @@ TEST(KeptDrawing, FilesThatAreNotOursAreRefused) {
         {"chunk one byte short", with_chunk(other_png(), chunk("ciZM", short_chunk))},
         {"a cell that is no block", changed(3, 'A')},
         {"a blinking cell", changed(4, 0x8F)},
-        {"the chunk twice", with_chunk(with_chunk(other_png(), chunk("ciZM", good_chunk())),
-                                       chunk("ciZM", good_chunk()))},
+        {"the chunk twice",
+         with_chunk(with_chunk(other_png(), chunk("ciZM", good_chunk())), chunk("ciZM", good_chunk()))},
         {"an unknown critical chunk", with_chunk(ours, chunk("QUUX", {1, 2, 3}))},
     };
     for (const auto& c : cases) {
@@ -217,8 +219,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string path(const std::string& name) const { return dir + "/" + name; }
     void write(const std::string& name, const bytes& b) const {
-        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                         static_cast<std::streamsize>(b.size()));
+        std::ofstream(path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     }
     bytes read(const std::string& name) const {
         std::ifstream f(path(name), std::ios::binary);
@@ -242,7 +244,7 @@ TEST_F(Files, WhatIsOpenedAndWhatIsRefused) {
         bool taken;
         int error;
     } cases[] = {
-        {"ours.png", true, 0},   {"other.png", false, 0}, {"fifo", false, 0},
+        {"ours.png", true, 0},   {"other.png", false, 0},   {"fifo", false, 0},
         {"large.png", false, 0}, {"folder", false, EISDIR}, {"missing.png", false, ENOENT},
     };
     for (const auto& c : cases) {

@@ -119,7 +119,8 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
     // The bug line only where the build was given an address.
     const std::string bugs = E2E_BUG_ADDRESS;
     const std::vector<std::string> bug_line =
-        bugs.empty() ? std::vector<std::string>{} : std::vector<std::string>{"Report bugs at: <" + bugs + ">"};
+        bugs.empty() ? std::vector<std::string>{}
+                     : std::vector<std::string>{"Report bugs at: <" + bugs + ">"};
     const std::vector<std::string> no_bug_line =
         bugs.empty() ? std::vector<std::string>{"Report bugs", "bildirin", "<>"} : std::vector<std::string>{};
     const row table[] = {
@@ -199,7 +200,14 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
         // Named, but never sent to the terminal as a control sequence: C0,
         // C1 as UTF-8 writes it, and a lone C1 byte of another character set.
         {"cizim", en, {"--\x1b[2J"}, 2, "cizim: unrecognized option '--?[2J'", {}},
-        {"cizim", en, {"--x\xc2\x9b" "2J\x9b" "2J"}, 2, "cizim: unrecognized option '--x?2J?2J'", {}},
+        {"cizim",
+         en,
+         {"--x\xc2\x9b"
+          "2J\x9b"
+          "2J"},
+         2,
+         "cizim: unrecognized option '--x?2J?2J'",
+         {}},
         // The file options are cizim's alone; each needs its file.
         {"reelmatik", en, {"--save", "x.png"}, 2, "reelmatik: unrecognized option '--save'", {}},
         {"cizim", en, {"--save="}, 2, "cizim: option '--save' requires a file", {"Try 'cizim --help'"}},
@@ -219,7 +227,8 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
             EXPECT_NE(r.out.find(s), std::string::npos) << readable(r.out, 2000);
         for (const std::string& s : t.never)
             EXPECT_EQ(r.out.find(s), std::string::npos) << s << " in " << readable(r.out, 2000);
-        if (t.status == 0 && t.first_line.starts_with("Usage") && t.args == std::vector<std::string>{"--help"}) {
+        if (t.status == 0 && t.first_line.starts_with("Usage") &&
+            t.args == std::vector<std::string>{"--help"}) {
             for (const std::string& s : bug_line)
                 EXPECT_NE(r.out.find(s), std::string::npos) << readable(r.out, 2000);
         }

@@ -128,11 +128,13 @@ TEST_F(Keeping, FilesAndPlacesThatCannotBeUsedAreRefusedFirst) {
         {{"--open", in("notes.txt")}, "cizim: '" + in("notes.txt") + "' is not a picture saved by cizim"},
         {{"--open", in("other.png")}, "cizim: '" + in("other.png") + "' is not a picture saved by cizim"},
         {{"--open", in("folder")}, "cizim: cannot open '" + in("folder") + "': Is a directory"},
-        {{"--open", in("missing.png")}, "cizim: cannot open '" + in("missing.png") + "': No such file or directory"},
+        {{"--open", in("missing.png")},
+         "cizim: cannot open '" + in("missing.png") + "': No such file or directory"},
         {{"--open", escape_name}, "cizim: '" + in("?[31mred.png") + "' is not a picture saved by cizim"},
         {{"--save", in("folder")}, "cizim: cannot save in '" + in("folder") + "': Is a directory"},
         {{"--save", "/dev/null"}, "cizim: cannot save in '/dev/null': not a regular file"},
-        {{"--save", in("no/such.png")}, "cizim: cannot save in '" + in("no/such.png") + "': No such file or directory"},
+        {{"--save", in("no/such.png")},
+         "cizim: cannot save in '" + in("no/such.png") + "': No such file or directory"},
         {{"--save"}, "cizim: option '--save' requires a file\nTry 'cizim --help' for more information."},
     };
     std::vector<std::unique_ptr<program>> ps;

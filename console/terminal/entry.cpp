@@ -84,8 +84,9 @@ std::string help(const about& a, std::string_view name) {
 }
 
 std::string version(std::string_view name) {
-    return std::string(name) + " (reelmatik) " CONSOLE_VERSION "\n"
-                                 "Copyright (C) 2026 reelmatik developers\n" +
+    return std::string(name) +
+           " (reelmatik) " CONSOLE_VERSION "\n"
+           "Copyright (C) 2026 reelmatik developers\n" +
            tr("License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/>.\n"
               "This is free software: you are free to change and redistribute it.\n"
               "There is NO WARRANTY, to the extent permitted by law.\n");
@@ -260,11 +261,12 @@ int run_on_terminal(void (*program)(), const about& a, int argc, char** argv) {
     return run_keeping_on_terminal(program, a, argc, argv, nullptr);
 }
 
-int run_keeping_on_terminal(void (*program)(), const about& a, int argc, char** argv, const keep::file_keeping* k) {
+int run_keeping_on_terminal(void (*program)(), const about& a, int argc, char** argv,
+                            const keep::file_keeping* k) {
     take_locale();
     const bool takes_files = k != nullptr && a.canvas != nullptr;
-    const reading r =
-        read_arguments({argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))}, takes_files);
+    const reading r = read_arguments(
+        {argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))}, takes_files);
     if (r.what != request::run) return answer(r, takes_files ? a : about{a.summary, a.details});
     drawing_files files;
     files.keeping = k;

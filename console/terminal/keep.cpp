@@ -28,7 +28,9 @@ bool fits(canvas_area a) {
            a.left + a.width - 1 <= screen::max_cols && a.top + a.height - 1 <= screen::max_rows;
 }
 
-std::size_t cell_count(canvas_area a) { return static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height); }
+std::size_t cell_count(canvas_area a) {
+    return static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height);
+}
 
 // --- libpng ------------------------------------------------------------------
 // libpng reports an error by a long jump back into the function that set
@@ -114,7 +116,8 @@ bool read_png(source& s, found& f, std::vector<std::uint8_t>& row) {
     png_set_user_limits(p, picture_width, picture_height);
     png_set_chunk_malloc_max(p, largest_file);
     png_read_info(p, info);
-    const bool size_right = png_get_image_width(p, info) == picture_width && png_get_image_height(p, info) == picture_height;
+    const bool size_right =
+        png_get_image_width(p, info) == picture_width && png_get_image_height(p, info) == picture_height;
     if (size_right) {
         const int passes = png_set_interlace_handling(p);
         png_read_update_info(p, info);
@@ -251,7 +254,8 @@ checked check_target(const std::string& path) {
     // A link is followed: the picture goes where it points, and the link stays.
     std::array<char, PATH_MAX> real{};
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), real.data()) != nullptr)
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        ::realpath(path.c_str(), real.data()) != nullptr)
         c.where.path = real.data();
     if (::stat(c.where.path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return {c.where, EISDIR};

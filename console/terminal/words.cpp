@@ -29,9 +29,10 @@ std::string installed_dir() {
     if (n <= 0) return CONSOLE_LOCALEDIR;
     const std::string_view p(path.data(), static_cast<std::size_t>(n));
     const std::string here(p.substr(0, p.rfind('/') + 1));
-    const std::string installed = here + CONSOLE_LOCALEDIR_FROM_PROGRAM;
+    std::string installed = here + CONSOLE_LOCALEDIR_FROM_PROGRAM;
     struct stat st {};
-    if (::stat(installed.c_str(), &st) != 0 && ::stat((here + "locale").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (::stat(installed.c_str(), &st) != 0 && ::stat((here + "locale").c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
         return here + "locale";
     return installed;
 }
