@@ -380,7 +380,7 @@
   }
   button('save', document.body.dataset.program === 'cizim', function () {
     blit();
-    const chunk = canvasChunk();
+    const chunk = _web_cells() !== 0 ? canvasChunk() : new Uint8Array(0); // no screen, no cells
     picture.toBlob(async function (drawn) {
       const bytes = new Uint8Array(await drawn.arrayBuffer());
       const png = new Blob([bytes.subarray(0, 33), chunk, bytes.subarray(33)], { type: 'image/png' });
