@@ -38,8 +38,9 @@ int run_in_browser(void (*program)());
     int main(int argc, char** argv) { return console::run_on_terminal(program, about, argc, argv); }
 #endif
 
-// The entry of a program that keeps its drawing (cizim).
-#if defined(CONSOLE_TEST_BUILD) || defined(__EMSCRIPTEN__)
+// The entry of a program that keeps its drawing (cizim): on the terminal
+// host; elsewhere the plain entry.
+#if defined(CONSOLE_TEST_BUILD) || defined(__EMSCRIPTEN__) || defined(_WIN32)
 #define CONSOLE_DRAWING_ENTRY(program, about) CONSOLE_PROGRAM_ENTRY(program, about)
 #else
 #define CONSOLE_DRAWING_ENTRY(program, about) \
