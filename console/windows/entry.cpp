@@ -95,8 +95,9 @@ std::string help(const about& a, std::string_view name) {
 }
 
 std::string version(std::string_view name) {
-    return std::string(name) + " (reelmatik) " CONSOLE_VERSION "\n"
-                               "Copyright (C) 2026 reelmatik developers\n" +
+    return std::string(name) +
+           " (reelmatik) " CONSOLE_VERSION "\n"
+           "Copyright (C) 2026 reelmatik developers\n" +
            tr("License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/>.\n"
               "This is free software: you are free to change and redistribute it.\n"
               "There is NO WARRANTY, to the extent permitted by law.\n");
