@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <stdexcept>
 
@@ -54,20 +55,33 @@ pty_child::pty_child(exec_plan plan, int cols, int rows, bool answer)
     if (answer) on_read = [this] { answer_questions(); };
 }
 
-// xterm's answers: mouse tracking mode 1000 known and reset, and a VT220's
-// device attributes.
+// xterm's answers: its type, mouse tracking mode 1000 known and reset, and a
+// VT220's device attributes, each in the order asked.
 void pty_child::answer_questions() {
-    constexpr std::string_view mode = "\x1b[?1000$p", attributes = "\x1b[c";
+    struct answer {
+        std::string_view question, reply;
+    };
+    constexpr std::array<answer, 3> answers = {{
+        {"\x1b[>c", "\x1b[>41;379;0c"},
+        {"\x1b[?1000$p", "\x1b[?1000;2$y"},
+        {"\x1b[c", "\x1b[?62;22c"},
+    }};
     for (;;) {
-        const std::size_t m = out.find(mode, asked_), a = out.find(attributes, asked_);
-        const std::size_t first = std::min(m, a);
-        if (first == std::string::npos) {
+        const answer* next = nullptr;
+        std::size_t first = std::string::npos;
+        for (const answer& a : answers)
+            if (const std::size_t at = out.find(a.question, asked_); at < first) {
+                first = at;
+                next = &a;
+            }
+        if (next == nullptr) {
             // A question cut by the end of the read is looked at again with the next.
-            asked_ = std::max(asked_, out.size() - std::min<std::size_t>(out.size(), mode.size()));
+            asked_ =
+                std::max(asked_, out.size() - std::min<std::size_t>(out.size(), answers[1].question.size()));
             break;
         }
-        send(first == m ? "\x1b[?1000;2$y" : "\x1b[?62;22c");
-        asked_ = first + (first == m ? mode.size() : attributes.size());
+        send(next->reply);
+        asked_ = first + next->question.size();
     }
 }
 

@@ -11,23 +11,25 @@
 
 namespace console {
 
-// DECRQM for mode 1000 (normal mouse tracking), then the primary device
-// attributes, which every terminal answers, so that its answer ends the
-// wait for the first.
-inline constexpr std::string_view mouse_question = "\x1b[?1000$p\x1b[c";
-// The primary device attributes alone, to end a round of other questions.
+// DECRQM for mode 1000 (normal mouse tracking), asked only of a terminal
+// whose first answers show that it knows DECRQM: one that does not prints
+// its last letter.
+inline constexpr std::string_view mouse_question = "\x1b[?1000$p";
+// The primary device attributes, which every terminal that answers
+// anything answers, and after what was asked before them: their answer
+// ends each step of the round.
 inline constexpr std::string_view attributes_question = "\x1b[c";
-// How long the session waits for the terminal to answer it.
-inline constexpr std::int64_t mouse_answer_wait_us = 100'000;
+// How long the round of questions may take: a terminal that has not
+// answered its first step by then is silent. Long enough for a remote
+// link's round trip; a terminal nearby answers within milliseconds.
+inline constexpr std::int64_t round_wait_us = 1'000'000;
 
 struct mouse_answers {
     std::optional<int> mode_1000; // DECRQM's value: 0 unknown mode, 1-4 known
-    bool attributes = false;      // the device attributes came: nothing more will
 
     void take(const input_event& e) {
-        if (e.type != input_event::kind::reply) return;
-        if (e.reply == reply_kind::mode && e.mode == 1000) mode_1000 = e.value;
-        if (e.reply == reply_kind::primary_attributes) attributes = true;
+        if (e.type == input_event::kind::reply && e.reply == reply_kind::mode && e.mode == 1000)
+            mode_1000 = e.value;
     }
 };
 

@@ -176,7 +176,7 @@ bool session::find_mouse() {
     }
     show();
     questions_.ask_about_mouse();
-    for (std::int64_t left = mouse_answer_wait_us; questions_.open() && left > 0;
+    for (std::int64_t left = round_wait_us; questions_.open() && left > 0;
          left = questions_.ends_at_us() - io.now_us())
         pump(left, read_reason::time);
     questions_.settle_mouse();

@@ -115,7 +115,7 @@ bool decoder::pending() const { return phase_ != phase::ground; }
 
 long decoder::timeout_us(bool answer_owed) const {
     switch (phase_) {
-    case phase::escape: return escape_timeout_us;
+    case phase::escape: return answer_owed ? owed_escape_timeout_us : escape_timeout_us;
     case phase::string:
     case phase::string_escape: return answer_owed ? sequence_timeout_us : escape_timeout_us;
     default: return sequence_timeout_us;

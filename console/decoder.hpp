@@ -78,6 +78,9 @@ public:
     // lead byte), the bytes can only be that sequence, cut by a slow link,
     // and its end is waited for as terminal libraries wait.
     static constexpr long escape_timeout_us = 25'000;
+    // While an answer is owed an Esc is most likely its first byte, which a
+    // slow link may part from the rest: it waits longer before it is a key.
+    static constexpr long owed_escape_timeout_us = 100'000;
     static constexpr long sequence_timeout_us = 1'000'000;
     static constexpr std::size_t max_text = 512; // a longer DCS answer is dropped
 
@@ -95,7 +98,8 @@ public:
     // How long the unfinished sequence waits for its next byte. A string
     // (OSC, DCS, ...) is only ever an answer: with no answer owed, Esc and
     // the letter that opens one are a key and a letter typed, which must
-    // not swallow the keys after them for long.
+    // not swallow the keys after them for long; a lone Esc waits longer only
+    // while an answer is owed.
     long timeout_us(bool answer_owed) const;
 
 private:

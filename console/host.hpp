@@ -79,9 +79,10 @@ public:
     virtual std::int64_t now_us() = 0;
     // The date and time as seconds, for the program's `time`.
     virtual std::int64_t wall_seconds() = 0;
-    // Whether the terminal is worth asking about the mouse (the session then
-    // sends mouse_question and collects the answers); a terminal that would
-    // print the question is not asked.
+    // Whether the terminal is worth asking about at all where the program
+    // asks about the mouse (the session then asks at least for the device
+    // attributes, and what further_questions gives); a terminal that would
+    // print the questions is not asked.
     virtual bool may_ask_mouse() = 0;
     // Whether a mouse can be reported, from what the terminal answered (all
     // empty when it was not asked); when it can, reporting is switched on.
@@ -91,10 +92,14 @@ public:
     // VGA's 640x400 picture, from 1 (as xterm's SGR-Pixels mode), not in
     // cells: the driver then keeps it to its own unit.
     virtual bool pointer_in_pixels() { return false; }
-    // The host's own questions about the terminal (its colours, its name),
-    // asked once in the session's one round of questions, with the mouse
-    // question where the program asks it; empty: none.
+    // The host's first questions about the terminal (its type, its name),
+    // harmless to any terminal, asked once at the start of the session's one
+    // round of questions; empty: none.
     virtual std::string terminal_questions() { return {}; }
+    // After the answers to the first questions: what the terminal showed it
+    // answers, the mouse question among them where `mouse` (the program
+    // asks about the mouse); empty: nothing more.
+    virtual std::string further_questions(bool /*mouse*/) { return {}; }
     // Each answer that came in that round, and its device attributes
     // whenever they come.
     virtual void answered(const input_event& /*reply*/) {}

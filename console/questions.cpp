@@ -4,11 +4,12 @@
 namespace console {
 
 void question_round::after_picture() {
-    if (!asked_) ask(host_.terminal_questions(), false);
+    if (!begun_) begin(false);
 }
 
 void question_round::ask_about_mouse() {
-    ask(asked_ ? std::string() : host_.terminal_questions(), host_.may_ask_mouse());
+    mouse_ = true;
+    if (!begun_) begin(true);
 }
 
 void question_round::settle_mouse() {
@@ -16,18 +17,29 @@ void question_round::settle_mouse() {
     mouse_found_ = host_.open_mouse(answers_);
 }
 
-// Without the mouse question nothing waits for the answers: the program goes
-// on, and they are taken as its own reads bring them in.
-void question_round::ask(std::string questions, bool mouse) {
-    asked_ = true;
+// A program without the mouse question asks only what its host asks; one
+// with it asks at least for the device attributes, so that a silent
+// terminal is told from one that answers.
+void question_round::begin(bool mouse) {
+    begun_ = true;
     answers_ = {};
-    if (mouse) questions += mouse_question;
-    else if (!questions.empty()) questions += attributes_question;
-    if (questions.empty()) return host_.questions_done();
-    open_ = true;
+    const std::string first = host_.terminal_questions();
+    if (first.empty() && !(mouse && host_.may_ask_mouse())) return host_.questions_done();
+    ends_at_us_ = host_.now_us() + round_wait_us;
+    send(first, step::first);
+}
+
+void question_round::send(std::string_view questions, step s) {
+    step_ = s;
     attributes_owed_ = true;
-    host_.send(questions);
-    ends_at_us_ = host_.now_us() + mouse_answer_wait_us;
+    host_.send(std::string(questions) + std::string(attributes_question));
+}
+
+// The first answers are in: what the terminal showed it knows is asked next.
+void question_round::next() {
+    const std::string further = host_.further_questions(mouse_);
+    if (further.empty()) return end();
+    send(further, step::further);
 }
 
 void question_round::take(const input_event& reply) {
@@ -35,18 +47,20 @@ void question_round::take(const input_event& reply) {
     const bool attributes = reply.reply == reply_kind::primary_attributes;
     // The device attributes end what the terminal owes even after the
     // round: a late answer must not be waited for on the way out.
-    if (open_ || (attributes_owed_ && attributes)) host_.answered(reply);
-    if (attributes) attributes_owed_ = false;
-    if (open_ && answers_.attributes) end();
+    if (open() || (attributes_owed_ && attributes)) host_.answered(reply);
+    if (!attributes) return;
+    attributes_owed_ = false;
+    if (step_ == step::first) next();
+    else if (step_ == step::further) end();
 }
 
 void question_round::check_time() {
-    if (open_ && host_.now_us() >= ends_at_us_) end();
+    if (open() && host_.now_us() >= ends_at_us_) end();
 }
 
 void question_round::end() {
-    if (!open_) return;
-    open_ = false;
+    if (!open()) return;
+    step_ = step::none;
     host_.questions_done();
 }
 

@@ -56,6 +56,17 @@ struct run_options {
     // The emulator's DCS answers (DECRQSS: libvterm holds a 24-bit colour)
     // go back too; without them the terminal is judged by its type alone.
     bool dcs_answers = false;
+    // The terminal played: its answer to DA2 in place of libvterm's own
+    // ("\x1b[>41;379;0c" for xterm 379), and its answer to XTVERSION, which
+    // libvterm does not answer; empty: libvterm's.
+    std::string secondary_answer{};
+    std::string version_answer{};
+    // What a terminal prints at its cursor when it does not know a question
+    // (zutty's "p" for DECRQM), shown after each step of questions.
+    std::string printed_after_questions{};
+    // The terminal's answers reach the program this much later, as over a
+    // remote link (each one is held by the test's relay meanwhile).
+    int answer_delay_ms = 0;
 };
 
 // `replies` without its DCS strings (ESC P ... ESC \).
@@ -199,6 +210,20 @@ private:
     void take() {
         pty->read_once(0);
         feed_new();
+        relay_due();
+    }
+    // Answers typed now, or held for the relay's delay.
+    void reply(std::string bytes) {
+        if (bytes.empty()) return;
+        if (options_.answer_delay_ms <= 0) return pty->type(bytes);
+        held_.push_back(
+            {pty_util::clock::now() + std::chrono::milliseconds(options_.answer_delay_ms), std::move(bytes)});
+    }
+    void relay_due() {
+        while (!held_.empty() && held_.front().first <= pty_util::clock::now()) {
+            pty->type(held_.front().second);
+            held_.erase(held_.begin());
+        }
     }
     void feed_new() {
         if (fed_ >= pty->out.size()) return;
@@ -207,13 +232,25 @@ private:
         fed_ = pty->out.size();
         answer(fresh);
     }
+    // libvterm's own answer to DA2.
+    static constexpr std::string_view libvterm_secondary = "\x1b[>0;100;0c";
+    std::string played(std::string r, std::string_view fresh) const {
+        const std::size_t da2 = r.find(libvterm_secondary);
+        if (da2 == std::string::npos) return r;
+        std::string own =
+            options_.secondary_answer.empty() ? std::string(libvterm_secondary) : options_.secondary_answer;
+        if (fresh.find("\x1b[>0q") != std::string_view::npos) own += options_.version_answer;
+        return r.replace(da2, libvterm_secondary.size(), own);
+    }
     void answer(std::string_view fresh) {
         std::string r;
         r.swap(screen.replies);
+        if (!options_.printed_after_questions.empty() && fresh.find("\x1b[c") != std::string_view::npos)
+            screen.feed(options_.printed_after_questions);
         switch (options_.answer) {
-        case answers::emulator: pty->type(options_.dcs_answers ? r : without_dcs(r)); break;
+        case answers::emulator: reply(played(options_.dcs_answers ? r : without_dcs(r), fresh)); break;
         case answers::attributes:
-            if (fresh.find("\x1b[c") != std::string_view::npos) pty->type("\x1b[?6c");
+            if (fresh.find("\x1b[c") != std::string_view::npos) reply("\x1b[?6c");
             break;
         case answers::none: break;
         }
@@ -227,6 +264,7 @@ private:
     run_options options_;
     std::size_t fed_ = 0;
     std::string last_input_;
+    std::vector<std::pair<pty_util::clock::time_point, std::string>> held_; // answers on their way
 };
 
 // --- what a user sees, in PC cells -------------------------------------------

@@ -257,9 +257,12 @@ TEST(Console, KeysNobodyTakesDoNotHoldUpTheMouse) {
     EXPECT_EQ(held, 1);
 }
 
-// The mouse question goes out through the host and its answers come back
-// through the session's one input path: keys typed around them queue up,
-// the device attributes end the wait, and without them it ends at 100 ms.
+// The round goes out through the host and its answers come back through
+// the session's one input path: keys typed around them queue up. Its first
+// step is the device attributes alone (a headless host asks nothing of its
+// own); only their answer brings the mouse question, ended by them again;
+// and a terminal that answers neither within the round's second is
+// judged by its type.
 namespace {
 struct asked_mouse {
     bool present = false;
@@ -276,36 +279,40 @@ void reset_mouse_twice_then_read_keys() {
 } // namespace
 
 TEST(Console, TheMouseQuestionIsAnsweredThroughTheSessionInput) {
+    const std::string both = "\x1b[c" + std::string(con::mouse_question) + "\x1b[c";
     struct row {
-        const char* answer; // at 5 ms; nullptr: never answered
+        const char* first;  // at 5 ms; nullptr: never answered
+        const char* second; // at 10 ms; nullptr: nothing
         bool by_type;       // what the host finds without a DECRQM answer
         bool present;
         std::int64_t answered_ms;
         std::string_view keys;
+        bool mouse_asked;
     };
     const row table[] = {
-        {"\x1b[?1000;2$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false, true, 5, ""},
-        {"a\x1b[?1000;1$yb\x1b[?6cc", false, true, 5, "abc"},
-        {"\x1b[?1000;0$y", true, false, 100, ""},
-        {"\x1b[?62;22c", true, true, 5, ""},
-        {"\x1b[?62;22c", false, false, 5, ""},
-        {"\x1b[?2004;2$y\x1b[?1000;4$y", true, false, 100, ""},
-        {"\x1b[Ax", true, true, 100, std::string_view("\0Hx", 3)},
-        {nullptr, true, true, 100, ""},
-        {nullptr, false, false, 100, ""},
+        {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "\x1b[?1000;2$y\x1b[?64;1;2c", false, true, 10, "", true},
+        {"a\x1b[?6cb", "\x1b[?1000;1$yc\x1b[?6c", false, true, 10, "abc", true},
+        {"\x1b[?6c", "\x1b[?1000;0$y", true, false, 1000, "", true},
+        {"\x1b[?62;22c", "\x1b[?62;22c", true, true, 10, "", true},
+        {"\x1b[?62;22c", "\x1b[?62;22c", false, false, 10, "", true},
+        {"\x1b[?6c", "\x1b[?2004;2$y\x1b[?1000;4$y", true, false, 1000, "", true},
+        {"\x1b[Ax", nullptr, true, true, 1000, std::string_view("\0Hx", 3), false},
+        {nullptr, nullptr, true, true, 1000, "", false},
+        {nullptr, nullptr, false, false, 1000, "", false},
     };
     for (const row& t : table) {
-        SCOPED_TRACE(t.answer != nullptr ? t.answer : "no answer");
+        SCOPED_TRACE(t.first != nullptr ? t.first : "no answer");
         con::headless_host::options o;
         o.ask_mouse = true;
         o.mouse = t.by_type;
         con::headless_host h(o);
-        if (t.answer != nullptr) h.input_at(5, t.answer);
+        if (t.first != nullptr) h.input_at(5, t.first);
+        if (t.second != nullptr) h.input_at(10, t.second);
         h.input_at(3'600'000, ""); // something still to come: the last kbhit finds nothing and returns
         asked_mouse got;
         asked = &got;
         EXPECT_TRUE(con::run(h, reset_mouse_twice_then_read_keys));
-        EXPECT_EQ(h.sent(), con::mouse_question);
+        EXPECT_EQ(h.sent(), t.mouse_asked ? both : "\x1b[c");
         EXPECT_EQ(got.present, t.present);
         EXPECT_EQ(got.answered_ms, t.answered_ms);
         EXPECT_EQ(got.keys, t.keys);
@@ -405,13 +412,15 @@ TEST(Console, QuietButtonPollsSkipTheHostWhileItsInputFlagIsDown) {
     }
 }
 
-// The host's own questions go in the same round as the mouse question, or,
-// in a program that never asks about the mouse, after its first picture,
-// where nothing waits for them; the device attributes end the round, and
-// its answers reach the host.
+// The host's own questions open the round, before the mouse question,
+// or, in a program that never asks about the mouse, after its first
+// picture, where nothing waits for them; the device attributes end each
+// step, and the answers reach the host.
 TEST(Console, TheHostsQuestionsGoInTheOneRound) {
     // DA2, XTVERSION and DA1, then a key.
     const std::string answers = "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?64;1ck";
+    // The mouse question after the first answers, in a step of its own.
+    const std::string mouse_step = std::string(con::mouse_question) + "\x1b[c";
     struct row {
         bool mouse_program;
         std::string questions;
@@ -419,10 +428,10 @@ TEST(Console, TheHostsQuestionsGoInTheOneRound) {
         std::size_t answers; // reaching the host
     };
     const row table[] = {
-        {true, "Q", "Q" + std::string(con::mouse_question), 3},
+        {true, "Q", "Q\x1b[c" + mouse_step, 3},
         {false, "Q", "Q\x1b[c", 3},
         {false, "", "", 0}, // nothing to ask: no round, no wait
-        {true, "", std::string(con::mouse_question), 3},
+        {true, "", "\x1b[c" + mouse_step, 3},
     };
     for (const row& t : table) {
         SCOPED_TRACE(t.sent);

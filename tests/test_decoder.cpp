@@ -494,13 +494,14 @@ TEST(Decoder, ALoneEscWaitsAMomentWhatAnIntroducerBeganASecond) {
         long owed, not_owed;
     };
     constexpr long esc = decoder::escape_timeout_us, seq = decoder::sequence_timeout_us;
+    constexpr long owed_esc = decoder::owed_escape_timeout_us;
     const row rows[] = {
-        {"\033", esc, esc},       {"\033[", seq, seq},        {"\033O", seq, seq},
+        {"\033", owed_esc, esc},  {"\033[", seq, seq},        {"\033O", seq, seq},
         {"\033[<0;3", seq, seq},  {"\033[1;5", seq, seq},     {"\033[[", seq, seq},
         {"\033[M ", seq, seq},    {"\xC3", seq, seq},         {"\xE2\x82", seq, seq},
         {"\033P>|XTe", seq, esc}, {"\033]11;rgb:", seq, esc}, {"\033P1$r\033", seq, esc},
     };
-    static_assert(esc == 25'000 && seq == 1'000'000);
+    static_assert(esc == 25'000 && owed_esc == 100'000 && seq == 1'000'000);
     for (const row& r : rows) {
         SCOPED_TRACE(testing::PrintToString(std::string(r.bytes)));
         decoder d;

@@ -136,7 +136,10 @@ TEST(CizimEndToEnd, StartUpScreenInEveryColourDepth) {
         o.rows = 50;
         o.term = r.term;
         if (r.colorterm != nullptr) o.colorterm = r.colorterm;
-        if (r.vte_version != nullptr) o.extra_env.emplace_back("VTE_VERSION", r.vte_version);
+        if (r.vte_version != nullptr) {
+            o.extra_env.emplace_back("VTE_VERSION", r.vte_version);
+            o.secondary_answer = "\x1b[>65;7600;1c"; // and answers as VTE does
+        }
         ps.push_back(std::make_unique<program>(cizim_binary, o));
     }
     for (std::size_t i = 0; i < ps.size(); ++i) {

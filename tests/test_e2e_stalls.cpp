@@ -269,41 +269,73 @@ TEST(Stalls, ANonBlockingSharedFileWithAFullBufferStillGetsTheWayOut) {
     }
 }
 
-// A terminal that answers late (a remote link): the program ends while its
-// questions' answer is on its way, or after its wait for it gave up, and the
-// answer comes 50 ms into the way out. Nothing of it is left for the shell.
-TEST(Stalls, ALateAnswerIsWaitedForAndDroppedOnTheWayOut) {
+// What the program left in its terminal's input for the shell after it: a
+// shell's line editor reads without lines, so a line without its end counts.
+int left_for_the_shell(program& p) {
+    termios shell = p.pty->before;
+    shell.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    p.pty->set_settings(shell);
+    const int n = p.pty->unread();
+    p.pty->set_settings(p.pty->before);
+    return n;
+}
+
+// A terminal over a remote link: a relay holds every answer 300 ms, as an
+// ssh link with its round trip does. The program ends at once, while the
+// answers to the round's first step, or to its second, are on their way:
+// the way out reads and drops what comes until the last answer is in, and
+// nothing of it is left for the shell.
+TEST(Stalls, AnswersOnTheirWayAreDroppedOnTheWayOut) {
     for (const subject& s : subjects)
-        for (const int asked_ms : {0, 150}) {
-            SCOPED_TRACE(std::string(s.name) + " ended " + std::to_string(asked_ms) +
-                         " ms after the picture");
+        for (const int step : {1, 2}) {
+            SCOPED_TRACE(std::string(s.name) + " ended after step " + std::to_string(step));
             run_options o;
             o.rows = s.rows;
-            o.answer = answers::none;
+            o.dcs_answers = true;
+            o.answer_delay_ms = 300;
             // A shell stays on after the program: its terminal keeps what the
             // program left in its input.
             o.as_job = true;
-            o.linger_ms = 1000;
+            o.linger_ms = 2000;
             program p(s.binary, o);
-            ASSERT_TRUE(p.wait_until([&] { return s.picture_up(p); }, 5000)) << readable(p.written());
+            ASSERT_TRUE(p.wait_for_bytes("\x1b[>0q\x1b[c", 0, 5000)) << readable(p.written());
+            if (step == 2) {
+                const std::size_t first = p.written().find("\x1b[>0q\x1b[c") + 9;
+                ASSERT_TRUE(p.wait_for_bytes("\x1b[c", first, 5000)) << readable(p.written());
+            }
             const pid_t job = p.pty->foreground();
-            p.pump(asked_ms);
             p.signal_job(SIGTERM);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            p.type_raw("\x1b[?1000;2$y\x1b[?64;1;2;6;9;15;18;21;22c");
             ASSERT_TRUE(p.wait_until([&] { return pty_util::child::state_of(job) == '?'; }, 3000))
                 << "still running";
+            p.pump(400); // the relay has let everything through
             EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
-            // A shell's line editor reads without lines: a line without its
-            // end counts then.
-            termios shell = p.pty->before;
-            shell.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-            p.pty->set_settings(shell);
-            EXPECT_EQ(p.pty->unread(), 0) << "the answer is left for the shell";
-            p.pty->set_settings(p.pty->before);
+            EXPECT_EQ(left_for_the_shell(p), 0) << "an answer is left for the shell";
             const int status = p.wait_exit(3000);
             ASSERT_TRUE(WIFSIGNALED(status)) << status;
         }
+}
+
+// A terminal that has not answered within the round's second is silent: it
+// owes nothing, so the way out waits for nothing on its account, and an
+// Esc and the letter of a string typed then (Alt-P) are keys at once.
+TEST(Stalls, ASilentTerminalOwesNothingOnTheWayOut) {
+    for (const subject& s : subjects) {
+        SCOPED_TRACE(s.name);
+        run_options o;
+        o.rows = s.rows;
+        o.answer = answers::none;
+        o.as_job = true;
+        o.linger_ms = 2000;
+        program p(s.binary, o);
+        ASSERT_TRUE(p.wait_until([&] { return s.picture_up(p); }, 5000)) << readable(p.written());
+        p.pump(1200 - 1000 * static_cast<int>(s.mouse)); // past the round's second either way
+        const pid_t job = p.pty->foreground();
+        const auto asked = pty_util::clock::now();
+        p.signal_job(SIGTERM);
+        ASSERT_TRUE(p.wait_until([&] { return pty_util::child::state_of(job) == '?'; }, 3000));
+        EXPECT_LT(pty_util::clock::now() - asked, std::chrono::milliseconds(700)) << "waited for an answer";
+        EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
+    }
 }
 
 } // namespace

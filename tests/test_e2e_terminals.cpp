@@ -229,15 +229,20 @@ TEST(Terminals, DumbOrUnknownTerminalHasNoMouse) {
     }
 }
 
-// The Linux console answers the device attributes but not DECRQM, and
-// reports no mouse the xterm way: the drawing program ends with status 1.
+// The Linux console answers the device attributes and nothing more, so it
+// is asked nothing more (DECRQM would show as text), and its type reports
+// no mouse the xterm way: the drawing program ends with status 1, at once.
 TEST(Terminals, LinuxConsoleHasNoMouse) {
     run_options o;
     o.rows = 50;
     o.term = "linux";
     o.answer = answers::attributes;
+    const auto start = pty_util::clock::now();
     program p(cizim_binary, o);
-    expect_no_mouse_end(p, true);
+    ASSERT_TRUE(p.wait_for_bytes("\x1b[?25h", 0, 3000)) << "the terminal given back";
+    expect_no_mouse_end(p, false);
+    EXPECT_LT(pty_util::clock::now() - start, std::chrono::milliseconds(700))
+        << "no wait for the round's end";
 }
 
 // An xterm-type terminal that answers nothing: the question runs out after

@@ -150,8 +150,9 @@ TEST(InputWaits, AStringWaitsLongOnlyForAnAnswer) {
     }));
     EXPECT_EQ(h.sent(), "\x1b[>q\x1b[c");
     EXPECT_EQ(keys, "");
-    EXPECT_EQ(h.answered(), (std::vector<con::reply_kind>{con::reply_kind::primary_attributes}))
-        << "the round is over by then; only the device attributes reach the host after it";
+    EXPECT_EQ(h.answered(),
+              (std::vector<con::reply_kind>{con::reply_kind::version, con::reply_kind::primary_attributes}))
+        << "within the round's second both reach the host";
 }
 
 // --- the keyboard poll --------------------------------------------------------

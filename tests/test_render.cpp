@@ -580,16 +580,15 @@ TEST(Render, BellsRingAfterTheCells) {
 
 // --- terminal size ------------------------------------------------------------
 
-TEST(Render, ATooSmallTerminalIsAskedToGrowAndShowsWhatIsNeeded) {
+TEST(Render, ATooSmallTerminalShowsWhatIsNeeded) {
     con::renderer r({colour_depth::ansi16});
     picture p(80, 50);
     const std::string small = render(r, p, {80, 25});
-    EXPECT_BYTES(small,
-                 "\x1b[8;50;80t\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[13;25Hterminal too small: 80x50 needed");
-    EXPECT_BYTES(render(r, p, {80, 25}), ""); // asked once, shown once
+    EXPECT_BYTES(small, "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[13;25Hterminal too small: 80x50 needed");
+    EXPECT_BYTES(render(r, p, {80, 25}), ""); // shown once
     p.at(1, 1).ch = 'q';                      // the model runs on meanwhile
     EXPECT_BYTES(render(r, p, {80, 25}), "");
-    // Another size, still too small: shown again, not asked again.
+    // Another size, still too small: shown again.
     EXPECT_BYTES(render(r, p, {12, 6}), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[3H80x50 needed");
     // Large enough again: the whole picture, from a cleared screen.
     terminal_model t(100, 60, colour_depth::ansi16);

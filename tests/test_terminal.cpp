@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "console/console.hpp"
 #include "console/entry.hpp"
@@ -77,6 +79,16 @@ void ask_for_mouse() {
     con::cprintf(" %d %d"_cp, k, con::kbhit());
 }
 
+// Each key's code as it comes, on standard error, until a q.
+void print_keys() {
+    con::textmode(3);
+    con::cprintf("hazir"_cp);
+    for (int k = 0; k != 'q';) {
+        k = con::getch();
+        std::fprintf(stderr, " %d", k);
+    }
+}
+
 void throw_midway() {
     con::textmode(3);
     con::cprintf("bekliyor"_cp);
@@ -126,81 +138,188 @@ TEST(TerminalProbe, ColourDepthFromTheEntryThenTheEnvironment) {
         EXPECT_EQ(probe::depth_for(t.entry, t.colorterm, t.term), t.depth) << t.colorterm << " " << t.term;
 }
 
-// The terminal's answers raise what the entry and the environment said,
-// never lower it; the double-width lines follow the terminal's own name.
-TEST(TerminalProbe, TheTerminalsAnswersRefineTheDescription) {
+namespace {
+
+// What a terminal said in the round, as the answers recorded from real
+// terminals give it.
+struct said {
+    int type = -1, type_version = -1; // DA2's first two numbers; -1: no DA2
+    const char* version = nullptr;    // XTVERSION's text
+    const char* status = nullptr;     // DECRQSS of SGR after the 24-bit colour
+    bool attributes = true;           // the device attributes came
+};
+
+probe::terminal_answers answers_of(const said& s) {
+    probe::terminal_answers a;
+    if (s.type >= 0) a.secondary = s.type;
+    if (s.type_version >= 0) a.secondary_version = s.type_version;
+    if (s.version != nullptr) a.version = s.version;
+    if (s.status != nullptr) a.status = s.status;
+    a.attributes = s.attributes;
+    return a;
+}
+
+constexpr said xterm_379{41, 379, "XTerm(379)"};
+constexpr said libvterm{0, 100};
+constexpr said zutty{64, 0};
+constexpr said qterminal{0, 115};
+constexpr said konsole{1, 115, "Konsole 22.12.3"};
+constexpr said tmux{84, 0, "tmux 3.3a"};
+constexpr said screen{83, 40900};
+constexpr said mlterm{24, 279};
+constexpr said vte{65, 6800};
+constexpr said kitty{1, 4000, "kitty(0.26.5)"};
+constexpr said attributes_only{};
+constexpr said silent{-1, -1, nullptr, nullptr, false};
+
+const char* const colour_read_back = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+
+} // namespace
+
+// The first questions are the harmless ones, DA2 and XTVERSION, wherever a
+// terminal may be asked at all; what comes after them goes only to a
+// family whose answers show it answers them: DECRQM in a program that asks
+// about the mouse, the colour read back where 24-bit colour is not known
+// already, never to an editor's terminal (its picture need not show the
+// colour its terminal holds), nor a DCS string to GNU screen.
+TEST(TerminalProbe, FurtherQuestionsOnlyForAFamilyThatAnswersThem) {
+    using enum probe::asking;
+    constexpr auto c24 = con::colour_depth::truecolor, c256 = con::colour_depth::palette256;
+    const probe::emulator_names in_neovim{.xterm = "XTerm(379)", .editor = "/tmp/nvim.1000/0"};
+    struct row {
+        const char* name;
+        said answers;
+        con::colour_depth depth;
+        probe::emulator_names names;
+        probe::asking how;
+        const char* family;
+        bool mode, colour;
+    };
+    // clang-format off
+    const row table[] = {
+        {"xterm 379",                 xterm_379,       c256, {},        all,  "xterm",    true,  true},
+        {"xterm, 24-bit known",       xterm_379,       c24,  {},        all,  "xterm",    true,  false},
+        {"xterm under a screen TERM", xterm_379,       c256, {},        type, "xterm",    true,  false},
+        {"libvterm",                  libvterm,        c256, {},        all,  "libvterm", true,  true},
+        {"Neovim 0.7",                libvterm,        c256, in_neovim, all,  "libvterm", true,  false},
+        {"mlterm 3.9",                mlterm,          c256, {},        all,  "mlterm",   true,  true},
+        {"zutty 0.14",                zutty,           c256, {},        all,  "",         false, false},
+        {"qterminal 1.2",             qterminal,       c256, {},        all,  "",         false, false},
+        {"Konsole 22.12",             konsole,         c256, {},        all,  "konsole",  false, false},
+        {"tmux 3.3a",                 tmux,            c256, {},        all,  "tmux",     false, false},
+        {"GNU screen 4.09",           screen,          c256, {},        type, "screen",   false, false},
+        {"kitty",                     kitty,           c256, {},        all,  "kitty",    true,  true},
+        {"the device attributes only", attributes_only, c256, {},       all,  "",         false, false},
+        {"silent",                    silent,          c256, {},        all,  "",         false, false},
+    };
+    // clang-format on
+    for (const row& t : table) {
+        SCOPED_TRACE(t.name);
+        const probe::terminal_answers a = answers_of(t.answers);
+        EXPECT_EQ(probe::family_answered(a), t.family);
+        const std::string q = probe::further_questions({t.depth}, a, t.names, t.how, true);
+        EXPECT_EQ(q.find(con::mouse_question) != std::string::npos, t.mode);
+        EXPECT_EQ(q.find(colour_read_back) != std::string::npos, t.colour);
+        EXPECT_EQ(q.find("\x1bP+q636f6c6f7273\x1b\\\x1bP+q524742\x1b\\") != std::string::npos, t.colour);
+        EXPECT_EQ(probe::further_questions({t.depth}, a, t.names, t.how, false).find(con::mouse_question),
+                  std::string::npos)
+            << "a program without the mouse does not ask about it";
+    }
+}
+
+// The terminal's answers over the variables it inherited: inside an editor
+// or a multiplexer the outer emulator's names and COLORTERM are another
+// terminal's; a terminal that names itself is taken for what it names (an
+// unknown name: no extension); only where it names nothing does the
+// environment's word stand. The colours the answers show raise the entry's,
+// never lower them.
+TEST(TerminalProbe, TheTerminalsAnswersOverInheritedVariables) {
     using con::colour_depth;
-    const probe::emulator_names in_xterm{.xterm = "379"};
+    constexpr auto c24 = colour_depth::truecolor, c256 = colour_depth::palette256, c16 = colour_depth::ansi16;
     const con::terminfo_entry xterm8{true, 8, false, true};
     const con::terminfo_entry xterm256{true, 256, false, true};
-    const con::terminfo_entry mlterm{true, 8, false, true};
-    const con::terminfo_entry st{true, 8, false, true};
+    const con::terminfo_entry eterm{true, 8, false, false};
+    const con::terminfo_entry direct{true, 0x1000000, false, true};
+    const con::terminfo_entry screen_entry{true, 8, false, false};
+    const probe::emulator_names in_xterm{.xterm = "XTerm(379)"};
+    const probe::emulator_names in_vte{.vte_version = "7000", .xterm = "XTerm(379)"};
+    const probe::emulator_names neovim{.xterm = "XTerm(379)", .editor = "/tmp/nvim.1000/0"};
+    const probe::emulator_names emacs{.xterm = "XTerm(379)", .editor = "28.2,term:0.96"};
+    const probe::emulator_names tmux_in_xterm{.tmux = "/tmp/tmux-0/default,1,0", .xterm = "XTerm(379)"};
     struct row {
+        const char* name;
         const char* term;
         const char* colorterm;
         probe::emulator_names names;
         con::terminfo_entry entry;
-        probe::terminal_answers answers;
+        said answers;
         colour_depth depth;
-        bool erase, double_width;
+        bool double_width, repeat;
     };
-    constexpr auto c24 = colour_depth::truecolor, c256 = colour_depth::palette256, c16 = colour_depth::ansi16;
-    const probe::emulator_names in_vte{.vte_version = "7000", .xterm = "379"};
-    const con::terminfo_entry direct{true, 0x1000000, false, true};
-    const con::terminfo_entry screen{true, 8, false, false};
     // clang-format off
     const row table[] = {
-        // xterm 379 with TERM=xterm and xterm-256color: 24-bit colour held exactly
-        {"xterm",          "",          in_xterm, xterm8,   {"0;38:2::1:2:3m", {}, false, 41, "XTerm(379)"}, c24,  true,  true},
-        {"xterm-256color", "",          in_xterm, xterm256, {"0;38:2::1:2:3m", {}, false, 41, "XTerm(379)"}, c24,  true,  true},
-        // mlterm 3.9: the nearest of 256, and colors=256
-        {"mlterm",         "",          {},       mlterm,   {"0;38;5;16m", 256, false, 24, {}},              c256, true,  true},
-        {"mlterm",         "",          {},       mlterm,   {{}, 256, false, {}, {}},                        c256, true,  false},
-        // rxvt-unicode and st answer only the device attributes: the entry stands
-        {"st-256color",    "",          {},       xterm256, {},                                              c256, true,  false},
-        {"st",             "",          {},       st,       {},                                              c16,  true,  false},
-        // a terminal that knows RGB
-        {"xterm-256color", "",          {},       xterm256, {{}, {}, true, {}, {}},                          c24,  true,  false},
-        // answers never lower: 24-bit from the entry stays
-        {"xterm-direct",   "",          {},       direct,   {"0;38;5;16m", 8, false, {}, {}},                c24,  true,  false},
-        // tmux inside xterm answers for itself: no double-width lines, whatever the environment
-        {"xterm-256color", "",          in_xterm, xterm256, {{}, {}, false, 84, "tmux 3.3a"},                c256, true,  false},
-        {"xterm-256color", "",          in_xterm, xterm256, {{}, {}, false, 84, {}},                         c256, true,  false},
-        {"screen",         "",          {},       screen,   {{}, {}, false, 83, {}},                         c16,  false, false},
-        // no answer at all: the environment's word
-        {"xterm",          "",          in_xterm, xterm8,   {},                                              c16,  true,  true},
-        {"xterm-256color", "truecolor", in_vte,   xterm256, {{}, {}, false, 65, {}},                         c24,  true,  false},
+        {"xterm 379, 8-colour entry",   "xterm",          "",          in_xterm,      xterm8,   {41, 379, "XTerm(379)", "0;38:2::1:2:3m"}, c24,  true,  false},
+        {"xterm 379, 256-colour entry", "xterm-256color", "",          in_xterm,      xterm256, {41, 379, "XTerm(379)", "0;38:2::1:2:3m"}, c24,  true,  false},
+        {"silent xterm: its variable",  "xterm",          "",          in_xterm,      xterm8,   silent,                                   c16,  true,  false},
+        {"xterm, DA1 only: the same",   "xterm",          "",          in_xterm,      xterm8,   attributes_only,                          c16,  true,  false},
+        {"zutty started from xterm",    "xterm-256color", "",          in_xterm,      xterm256, zutty,                                    c256, false, false},
+        {"qterminal started from VTE",  "xterm-256color", "truecolor", in_vte,        xterm256, qterminal,                                c24,  false, false},
+        {"Neovim in xterm",             "xterm-256color", "truecolor", neovim,        xterm256, libvterm,                                 c256, false, false},
+        {"Emacs term.el in xterm",      "eterm-color",    "truecolor", emacs,         eterm,    silent,                                   c16,  false, false},
+        {"tmux in xterm",               "tmux-256color",  "truecolor", tmux_in_xterm, xterm256, tmux,                                     c256, false, false},
+        {"tmux, DA2 only",              "xterm-256color", "",          in_xterm,      xterm256, {84, 0},                                  c256, false, false},
+        {"GNU screen",                  "screen",         "",          {},            screen_entry, screen,                               c16,  false, false},
+        {"mlterm 3.9: the nearest of 256", "mlterm",      "",          {},            xterm8,   {24, 279, nullptr, "0;38;5;16m"},         c256, true,  false},
+        {"VTE 0.68",                    "xterm-256color", "truecolor", in_vte,        xterm256, vte,                                      c24,  false, true},
+        {"kitty",                       "xterm-kitty",    "",          {},            xterm256, kitty,                                    c256, false, true},
+        {"Konsole 22.12",               "xterm-256color", "truecolor", {},            xterm256, konsole,                                  c24,  false, false},
+        {"answers never lower",         "xterm-direct",   "",          {},            direct,   {41, 379, "XTerm(379)", "0;38;5;16m"},    c24,  true,  false},
     };
     // clang-format on
     for (const row& t : table) {
+        SCOPED_TRACE(t.name);
+        const con::terminal_description before =
+            probe::describe(t.term, t.colorterm, t.names, t.entry, "UTF-8");
+        EXPECT_FALSE(before.caps.double_width_lines) << "nothing doubled before the answers";
         const con::terminal_description d =
-            probe::refined(probe::describe(t.term, t.colorterm, t.names, t.entry, "UTF-8"), t.answers);
-        EXPECT_EQ(d.depth, t.depth) << t.term << " " << t.answers.status.value_or("-");
-        EXPECT_EQ(d.caps.erase_in_colour, t.erase) << t.term;
-        EXPECT_EQ(d.caps.double_width_lines, t.double_width)
-            << t.term << " " << t.answers.version.value_or("-");
+            probe::refined(before, answers_of(t.answers), t.names, t.term, t.entry);
+        EXPECT_EQ(d.depth, t.depth);
+        EXPECT_EQ(d.caps.double_width_lines, t.double_width);
+        EXPECT_EQ(d.caps.repeat, t.repeat);
     }
 }
 
-// The colour questions only where 24-bit colour is not known already; the
-// terminal's name always.
-TEST(TerminalProbe, TheQuestionsForADescription) {
-    const std::string eight = probe::terminal_questions({con::colour_depth::ansi16});
-    const std::string direct = probe::terminal_questions({con::colour_depth::truecolor});
-    EXPECT_NE(eight.find("\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"), std::string::npos);
-    EXPECT_NE(eight.find("\x1bP+q636f6c6f7273\x1b\\"), std::string::npos); // colors
-    EXPECT_NE(eight.find("\x1bP+q524742\x1b\\"), std::string::npos);       // RGB
-    EXPECT_EQ(direct.find("\x1bP"), std::string::npos);
-    for (const std::string& q : {eight, direct}) {
-        EXPECT_NE(q.find("\x1b[>c"), std::string::npos);
-        EXPECT_NE(q.find("\x1b[>0q"), std::string::npos);
-    }
+// The window is asked to grow only where the answers show it does: not
+// Konsole, which takes the size asked as its own while its window stays as
+// it was; by the type where the terminal names nothing.
+TEST(TerminalProbe, WhoseWindowTakesTheSizeAsked) {
+    struct row {
+        const char* term;
+        said answers;
+        bool takes;
+    };
+    const row table[] = {
+        {"xterm", xterm_379, true},
+        {"mlterm", mlterm, true},
+        {"rxvt-unicode-256color", {85, 95}, true},
+        {"xterm-256color", konsole, false},
+        {"xterm-256color", zutty, false},
+        {"xterm-256color", libvterm, false},
+        {"xterm-256color", attributes_only, true},
+        {"xterm-256color", silent, true},
+        {"eterm-color", silent, false},
+        {"linux", attributes_only, false},
+    };
+    for (const row& t : table)
+        EXPECT_EQ(probe::takes_size_request(t.term, answers_of(t.answers)), t.takes)
+            << t.term << " " << probe::family_answered(answers_of(t.answers));
 }
 
 // What a terminal may be asked about itself, from its type and the
 // environment alone: GNU screen (by its types or STY) writes a DCS string's
 // text on the terminal outside it, so it is asked only DA2 and XTVERSION,
 // which it answers or swallows; nothing for a type that would print them.
+// The first questions are those two alone.
 TEST(TerminalProbe, WhatATerminalMayBeAskedAboutItself) {
     using enum probe::asking;
     struct row {
@@ -228,10 +347,7 @@ TEST(TerminalProbe, WhatATerminalMayBeAskedAboutItself) {
     for (const row& t : table) {
         SCOPED_TRACE(std::string(t.term) + " STY=" + std::string(t.names.sty));
         EXPECT_EQ(probe::may_ask_about_itself(t.term, t.names), t.how);
-        const std::string q = probe::terminal_questions({con::colour_depth::palette256}, t.how);
-        EXPECT_EQ(q.find("\x1bP") != std::string::npos, t.how == all) << q.substr(1);
-        EXPECT_EQ(q.find("\x1b[38;2;") != std::string::npos, t.how == all) << q.substr(1);
-        EXPECT_EQ(q.find("\x1b[>c\x1b[>0q") != std::string::npos, t.how != nothing) << q.substr(1);
+        EXPECT_EQ(probe::terminal_questions(t.how), t.how == nothing ? "" : "\x1b[>c\x1b[>0q");
     }
 }
 
@@ -341,45 +457,91 @@ TEST(TerminalHost, NotATerminalIsStatusTwoWithOneLine) {
     }
 }
 
+// The round in a pseudo-terminal: the first step (DA2 and XTVERSION where
+// the type may be asked, the device attributes always), then DECRQM only
+// where the answers name a family that knows it; the keys typed among the
+// answers queue up, and no answer becomes a key.
 TEST(TerminalHost, TheMouseQuestionItsAnswerAndTheKeysTypedMeanwhile) {
+    const std::string first = "\x1b[>c\x1b[>0q\x1b[c";
+    const std::string xterm_names = "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2c";
     struct row {
         const char* name;
         std::optional<std::string> term;
-        bool asked;
-        const char* answer; // typed after a "k"; nullptr: never answered
+        const char* asked;       // the first step; nullptr: nothing
+        const char* first_reply; // typed after a "k"; nullptr: never answered
+        const char* mode_reply;  // the answer to DECRQM; nullptr: not asked
         bool present;
     };
     const row table[] = {
-        {"xterm says set", "xterm", true, "\x1b[?1000;2$y\x1b[?64;1c", true},
-        {"xterm says unknown", "xterm", true, "\x1b[?1000;0$y\x1b[?64;1c", false},
-        {"linux, attributes only", "linux", true, "\x1b[?6c", false},
-        {"linux says reset", "linux", true, "\x1b[?1000;2$y\x1b[?6c", true},
-        {"xterm never answers", "xterm-256color", true, nullptr, true},
-        {"dumb", "dumb", false, nullptr, false},
-        {"no TERM", std::nullopt, false, nullptr, false},
+        {"xterm says set", "xterm", first.c_str(), xterm_names.c_str(), "\x1b[?1000;2$y\x1b[?64;1c", true},
+        {"xterm says unknown", "xterm", first.c_str(), xterm_names.c_str(), "\x1b[?1000;0$y\x1b[?64;1c",
+         false},
+        {"zutty: named, not known", "xterm-256color", first.c_str(), "\x1b[>64;0;0c\x1b[?64;1;9c", nullptr,
+         true},
+        {"linux, attributes only", "linux", "\x1b[c", "\x1b[?6c", nullptr, false},
+        {"xterm never answers", "xterm-256color", first.c_str(), nullptr, nullptr, true},
+        {"dumb", "dumb", nullptr, nullptr, nullptr, false},
+        {"no TERM", std::nullopt, nullptr, nullptr, nullptr, false},
     };
     for (const row& t : table) {
         SCOPED_TRACE(t.name);
         auto c = pty_util::start([] { return run(ask_for_mouse); }, {80, 50, {{"TERM", t.term}}});
         ASSERT_TRUE(c->started());
-        if (t.asked) {
-            ASSERT_TRUE(c->wait_for(con::mouse_question));
-            c->type(std::string("k") + (t.answer ? t.answer : ""));
+        if (t.asked != nullptr) {
+            ASSERT_TRUE(c->wait_for(t.asked));
+            c->type(std::string("k") + (t.first_reply ? t.first_reply : ""));
+        }
+        if (t.mode_reply != nullptr) {
+            ASSERT_TRUE(c->wait_for(std::string(con::mouse_question) + "\x1b[c"));
+            c->type(t.mode_reply);
         }
         ASSERT_TRUE(c->wait_for(t.present ? "fare var" : "fare yok"));
         const int status = c->wait_exit();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), t.present ? 0 : 1);
-        EXPECT_EQ(c->out.find(con::mouse_question) != std::string::npos, t.asked);
+        EXPECT_EQ(c->out.find(con::mouse_question) != std::string::npos, t.mode_reply != nullptr);
+        EXPECT_EQ(c->out.find("\x1b[c") != std::string::npos, t.asked != nullptr);
         EXPECT_TRUE(same_settings(c->settings(), c->before));
         EXPECT_TRUE(ends_with(c->out, restored(50, c->before))) << tail(c->out);
         if (t.present) {
             EXPECT_NE(c->out.find("\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h"), std::string::npos);
             EXPECT_NE(c->out.find(std::string(mouse_modes_off) + restored(50, c->before)), std::string::npos);
-            EXPECT_NE(c->out.find(" 107 0"), std::string::npos); // the k, and no key from the answer
+            EXPECT_NE(c->out.find(t.asked != nullptr ? " 107 0" : ""), std::string::npos)
+                << "the k, and no key from the answer";
         } else {
             EXPECT_EQ(c->out.find("\x1b[?1000h"), std::string::npos);
         }
+    }
+}
+
+// While an answer is owed (the round's first second, or until the last
+// answer came) an Esc waits 100 ms for the rest of what may be an answer
+// cut by a slow link; otherwise a lone Esc is the Esc key after 25 ms.
+TEST(TerminalHost, AnEscWaitsLongerOnlyWhileAnAnswerIsOwed) {
+    struct row {
+        const char* name;
+        const char* answer; // typed when asked; nullptr: silent
+        int after_ms;       // from the question to the Esc
+        int gap_ms;         // from the Esc to the rest
+        const char* codes;
+    };
+    const row table[] = {
+        {"owed, 30 ms", nullptr, 0, 30, " 0 80 113"},
+        {"silent after its second, 90 ms", nullptr, 1200, 90, " 27 91 66 113"},
+        {"answered, 90 ms", "\x1b[?64;1c", 100, 90, " 27 91 66 113"},
+    };
+    for (const row& t : table) {
+        SCOPED_TRACE(t.name);
+        auto c = pty_util::start([] { return run(print_keys); }, {80, 25, {{"TERM", "xterm"}}});
+        ASSERT_TRUE(c->wait_for("\x1b[>c\x1b[>0q\x1b[c"));
+        if (t.answer != nullptr) c->type(t.answer);
+        c->read_for(t.after_ms);
+        c->type("\x1b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(t.gap_ms));
+        c->type("[Bq");
+        const int status = c->wait_exit();
+        ASSERT_TRUE(status != -1 && WIFEXITED(status)) << status << tail(c->out);
+        EXPECT_EQ(c->error_output(), t.codes);
     }
 }
 
@@ -442,13 +604,16 @@ TEST(TerminalHost, AStopGivesTheTerminalBackAndAContinueTakesItAndRedraws) {
     EXPECT_TRUE(same_settings(c->settings(), c->before));
 }
 
+// The window is the user's: a shrink below the mode shows the notice, and
+// the terminal is not asked to grow back (it was asked, if at all, when the
+// screen began).
 TEST(TerminalHost, ResizeBelowTheModeShowsTheNoticeAndBackRedrawsWhole) {
     auto c = pty_util::start([] { return run(wait_forever); }, {80, 25, {{"TERM", "xterm"}}});
     ASSERT_TRUE(c->wait_for("bekliyor"));
     std::size_t mark = c->out.size();
     c->resize(40, 20);
     ASSERT_TRUE(c->wait_for("terminal too small: 80x25 needed", mark));
-    EXPECT_NE(c->out.find("\x1b[8;25;80t", mark), std::string::npos);
+    EXPECT_EQ(c->out.find("\x1b[8;", mark), std::string::npos);
     mark = c->out.size();
     c->resize(100, 30);
     ASSERT_TRUE(c->wait_for("bekliyor", mark));
@@ -457,6 +622,53 @@ TEST(TerminalHost, ResizeBelowTheModeShowsTheNoticeAndBackRedrawsWhole) {
     const int status = c->wait_exit();
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(same_settings(c->settings(), c->before));
+}
+
+// A screen that does not fit asks the window to grow once, at its first
+// frame after the round, and only a window whose answers show that it takes
+// the size (xterm, or an xterm-type that says nothing of itself): not
+// Konsole, which takes the size as its own while its window stays as it
+// was. A resize by the user later is never answered by another request.
+TEST(TerminalHost, TheSizeIsAskedOnceAScreenWhereTheWindowTakesIt) {
+    struct row {
+        const char* name;
+        const char* answer; // to the first step; nullptr: silent
+        const char* second; // to the second step; nullptr: none asked
+        bool asked;
+    };
+    const row table[] = {
+        {"xterm", "\x1b[>41;379;0c\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2c",
+         "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?64;1;2c", true},
+        {"Konsole", "\x1b[>1;115;0c\x1bP>|Konsole 22.12.3\x1b\\\x1b[?62;1;4c", nullptr, false},
+        {"silent", nullptr, nullptr, true},
+    };
+    const std::string request = "\x1b[8;25;80t";
+    for (const row& t : table) {
+        SCOPED_TRACE(t.name);
+        auto c = pty_util::start([] { return run(wait_forever); }, {80, 20, {{"TERM", "xterm-256color"}}});
+        ASSERT_TRUE(c->wait_for("\x1b[>c\x1b[>0q\x1b[c"));
+        EXPECT_EQ(c->out.find("\x1b[8;"), std::string::npos) << "not before the answers";
+        const std::size_t asked_at = c->out.find("\x1b[>c\x1b[>0q\x1b[c") + 9;
+        if (t.answer != nullptr) c->type(t.answer);
+        if (t.second != nullptr) {
+            ASSERT_TRUE(c->wait_for("\x1b[c", asked_at));
+            c->type(t.second);
+        }
+        c->read_for(t.answer != nullptr ? 500 : 1500);
+        ASSERT_NE(c->out.find("terminal too small: 80x25 needed"), std::string::npos) << tail(c->out);
+        EXPECT_EQ(c->out.find(request) != std::string::npos, t.asked) << tail(c->out);
+        const std::size_t mark = c->out.size();
+        c->resize(70, 20);
+        c->read_for(200);
+        c->resize(80, 25);
+        ASSERT_TRUE(c->wait_for("bekliyor", mark));
+        c->resize(60, 20);
+        ASSERT_TRUE(c->wait_for("needed", mark));
+        c->read_for(100);
+        EXPECT_EQ(c->out.find("\x1b[8;", mark), std::string::npos) << "asked again on the user's resize";
+        ::kill(c->pid, SIGTERM);
+        EXPECT_TRUE(WIFSIGNALED(c->wait_exit()));
+    }
 }
 
 TEST(TerminalHost, TheTerminalGoingAwayEndsTheProgramAsAHangup) {

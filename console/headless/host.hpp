@@ -28,7 +28,7 @@ class headless_host final : public host {
 public:
     struct options {
         bool mouse = true;                             // what service 0 finds without an answer
-        bool ask_mouse = false;                        // the mouse question is asked (and scripted)
+        bool ask_mouse = false;                        // the mouse question is asked after the first answers
         std::int64_t wall_start = 1'000'000'000;       // `time` at virtual 0
         colour_depth depth = colour_depth::palette256; // for the byte counts
         shape size{80, 50};
@@ -39,7 +39,7 @@ public:
         // virtual clock stands still through a pass of a polling loop, so by
         // default every look reads, as if each pass took longer than the pause.
         std::int64_t look_again_us = 0;
-        std::string questions{};        // the host's own questions about the terminal, asked in the round
+        std::string questions{};        // the host's first questions about the terminal, asked in the round
         bool pointer_in_pixels = false; // the SGR mouse reports are in pixels, as the page sends them
         // An input flag, as the page keeps: quiet polls then skip the host,
         // so input after a call of service 5 comes only at a poll that looks.
@@ -107,6 +107,9 @@ public:
     bool pointer_in_pixels() override { return opts_.pointer_in_pixels; }
     const int* input_waiting() override { return opts_.input_waiting ? &input_waiting_ : nullptr; }
     std::string terminal_questions() override { return opts_.questions; }
+    std::string further_questions(bool mouse) override {
+        return mouse && opts_.ask_mouse ? std::string(mouse_question) : std::string();
+    }
     void answered(const input_event& reply) override { answered_.push_back(reply.reply); }
     void questions_done() override { ++rounds_; }
     // The kinds of answer the round brought, and how many rounds ended.

@@ -15,6 +15,9 @@ namespace console {
 
 enum class colour_depth : std::uint8_t { ansi16, palette256, truecolor };
 
+// The terminal host settles these from the terminal's answers once its
+// round of questions is over (see probe.hpp): until then a terminal is
+// taken to repeat nothing and to draw no double-width lines.
 struct capabilities {
     // Erasing (ED, EL, ECH) fills with the current background (bce), so a
     // run of blanks in the pen's colours costs one short sequence.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,15 +35,22 @@ std::string_view environment(const char* name) {
     return v != nullptr ? v : "";
 }
 
+// The first of these variables that is set, else empty.
+std::string_view first_set(std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (const std::string_view v = environment(name); !v.empty()) return v;
+    return {};
+}
+
 probe::emulator_names emulator_names() {
-    const std::string_view alacritty = environment("ALACRITTY_WINDOW_ID");
     return {environment("VTE_VERSION"),
             environment("KITTY_WINDOW_ID"),
-            alacritty.empty() ? environment("ALACRITTY_SOCKET") : alacritty,
+            first_set({"ALACRITTY_WINDOW_ID", "ALACRITTY_SOCKET"}),
             environment("WEZTERM_EXECUTABLE"),
             environment("TMUX"),
             environment("STY"),
-            environment("XTERM_VERSION")};
+            environment("XTERM_VERSION"),
+            first_set({"NVIM", "NVIM_LISTEN_ADDRESS", "VIM_TERMINAL", "INSIDE_EMACS"})};
 }
 
 using words::filled;

@@ -76,10 +76,9 @@ terminal_description worded(terminal_description d, notice_words notice) {
 terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::string_view colorterm,
                              const probe::emulator_names& names, std::string_view codeset,
                              notice_words notice)
-    : in_(in_fd), out_(out_fd), term_(std::move(term)), asking_(probe::may_ask_about_itself(term_, names)),
-      saved_(current_settings(in_fd)),
-      terminal_(
-          worded(probe::describe(term_, colorterm, names, read_terminfo(term_), codeset), std::move(notice))),
+    : in_(in_fd), out_(out_fd), term_(std::move(term)), names_(names), entry_(read_terminfo(term_)),
+      asking_(probe::may_ask_about_itself(term_, names)), saved_(current_settings(in_fd)),
+      terminal_(worded(probe::describe(term_, colorterm, names, entry_, codeset), std::move(notice))),
       render_(terminal_) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);
@@ -107,6 +106,7 @@ void terminal_host::give_back() {
 
 void terminal_host::present(const frame& f) {
     out_buf_.clear();
+    ask_for_room(f, out_buf_);
     render_.render(f, size_, out_buf_);
     // The way-out bytes for this frame are in place before it is written:
     // a signal during the write (a crash one too) finds them right.
@@ -114,10 +114,31 @@ void terminal_host::present(const frame& f) {
     write_all(out_buf_);
 }
 
+// A screen that does not fit asks the terminal to grow (the xterm window
+// operation), once, at its first frame after the round of questions, which
+// tell whether the terminal's window takes the request: a resize by the
+// user later is the user's, and only the notice answers it.
+void terminal_host::ask_for_room(const frame& f, std::string& out) {
+    if (f.cols != screen_.cols || f.rows != screen_.rows) {
+        screen_ = {f.cols, f.rows};
+        room_asked_ = false;
+    }
+    if (room_asked_ || !settled_) return;
+    room_asked_ = true;
+    const shape need{f.cols * terminal_columns_per_cell(f.cols), f.rows};
+    if ((size_.cols >= need.cols && size_.rows >= need.rows) || !probe::takes_size_request(term_, answers_))
+        return;
+    out += "\x1b[8;" + std::to_string(need.rows) + ";" + std::to_string(need.cols) + "t";
+}
+
 // A question ending in the device attributes is owed an answer until they
 // come: the way out waits for it, so that it never reaches the shell.
 void terminal_host::send(std::string_view bytes) {
-    if (bytes.ends_with(attributes_question)) terminal_signals::set_answer_owed(true);
+    asked_ = true;
+    // A terminal that answers nothing within the round's second is silent.
+    const std::int64_t silent_at =
+        answers_.attributes ? 0 : terminal_signals::now_ms() + round_wait_us / 1000;
+    if (bytes.ends_with(attributes_question)) terminal_signals::set_answer_owed(true, silent_at);
     write_all(bytes);
 }
 
@@ -177,12 +198,7 @@ std::int64_t terminal_host::wall_seconds() { return static_cast<std::int64_t>(st
 bool terminal_host::may_ask_mouse() { return probe::may_ask(term_); }
 
 bool terminal_host::open_mouse(const mouse_answers& a) {
-    const bool asked = probe::may_ask(term_);
-    const bool by_type = probe::reports_mouse(term_);
-    const bool present = asked && mouse_present(a, by_type);
-    // A terminal of a type not known for the mouse may have shown part of
-    // the question: the picture is drawn over it whole.
-    if (asked && !by_type) lost_ = true;
+    const bool present = probe::may_ask(term_) && mouse_present(a, probe::reports_mouse(term_));
     mouse_on_ = present;
     keep_restore();
     if (present) write_all(mouse_on);
@@ -191,9 +207,12 @@ bool terminal_host::open_mouse(const mouse_answers& a) {
 
 // Only a terminal of the xterm kind (or mlterm) is asked about itself, and
 // GNU screen only what it does not print.
-std::string terminal_host::terminal_questions() {
-    colour_asked_ = asking_ == probe::asking::all && terminal_.depth != colour_depth::truecolor;
-    return probe::terminal_questions(terminal_, asking_);
+std::string terminal_host::terminal_questions() { return probe::terminal_questions(asking_); }
+
+std::string terminal_host::further_questions(bool mouse) {
+    std::string q = probe::further_questions(terminal_, answers_, names_, asking_, mouse);
+    colour_asked_ = q.find("\x1bP$qm") != std::string::npos;
+    return q;
 }
 
 void terminal_host::answered(const input_event& reply) {
@@ -201,17 +220,23 @@ void terminal_host::answered(const input_event& reply) {
     probe::take_answer(answers_, reply);
 }
 
-// What the terminal said may give more colours or double-width lines: the
-// picture is then drawn again whole in them.
+// What the terminal said decides its colours and its extensions; a terminal
+// that said nothing at all is silent and owes nothing. A terminal that was
+// asked may have printed a question it did not know: the picture is drawn
+// again whole, every cell from an absolute position, so nothing it printed
+// survives.
 void terminal_host::questions_done() {
-    const terminal_description d = probe::refined(terminal_, answers_);
-    if (d.depth != terminal_.depth || d.caps.double_width_lines != terminal_.caps.double_width_lines) {
+    settled_ = true;
+    if (!answers_.attributes) terminal_signals::set_answer_owed(false);
+    const terminal_description d = probe::refined(terminal_, answers_, names_, term_, entry_);
+    const bool changed = d.depth != terminal_.depth ||
+                         d.caps.double_width_lines != terminal_.caps.double_width_lines ||
+                         d.caps.repeat != terminal_.caps.repeat;
+    if (changed || asked_ || colour_asked_) {
         terminal_ = d;
         render_ = renderer(terminal_);
         lost_ = true;
         keep_restore();
-    } else if (colour_asked_) {
-        render_.forget_pen();
     }
     colour_asked_ = false;
 }

@@ -39,6 +39,7 @@ public:
     bool may_ask_mouse() override;
     bool open_mouse(const mouse_answers& a) override;
     std::string terminal_questions() override;
+    std::string further_questions(bool mouse) override;
     void answered(const input_event& reply) override;
     void questions_done() override;
 
@@ -51,18 +52,28 @@ private:
     void write_all(std::string_view bytes);
     void update_size();
     void keep_restore();
+    void ask_for_room(const frame& f, std::string& out);
     bool wait_readable(std::int64_t timeout_us, bool on_time = true);
 
     int in_;
     int out_;
     std::string term_;
+    probe::emulator_names names_;
+    terminfo_entry entry_;
     probe::asking asking_;
     termios saved_{};
     terminal_description terminal_; // what the terminal is taken to be: its colours, its abilities
     renderer render_;
     probe::terminal_answers answers_; // what it said of itself in the round of questions
     bool colour_asked_ = false;       // the questions set a colour: the pen is not what the renderer knows
+    bool asked_ = false;              // questions went out: the terminal may have printed some of them
+    bool settled_ = false;            // the round of questions is over: the answers say what the terminal is
     shape size_;
+    // The screen (the mode's size in cells) of the last frame, and whether
+    // the terminal was asked to make room for it: once a screen, never again
+    // when the user resizes the window.
+    shape screen_{0, 0};
+    bool room_asked_ = false;
     std::string out_buf_;
     bool lost_ = false;     // the picture on the terminal is lost, for picture_lost
     bool mouse_on_ = false; // the terminal reports the mouse

@@ -93,13 +93,96 @@ capabilities capabilities_for(std::string_view term, const emulator_names& names
     return {entry.found ? entry.bce : erases_in_colour(term), repeats(term, names), xterm_itself};
 }
 
-std::string terminal_questions(const terminal_description& d, asking how) {
-    if (how == asking::nothing) return {};
+std::string terminal_questions(asking how) {
+    return how == asking::nothing ? std::string() : "\x1b[>c\x1b[>0q";
+}
+
+bool embedded(const emulator_names& n) { return !n.editor.empty() || !n.tmux.empty() || !n.sty.empty(); }
+
+emulator_names own_names(const emulator_names& n) {
+    if (!embedded(n)) return n;
+    emulator_names own;
+    own.tmux = n.tmux;
+    own.sty = n.sty;
+    own.editor = n.editor;
+    return own;
+}
+
+namespace {
+
+// What a terminal that names itself in its answers is known to take beyond
+// its terminfo entry: the one table of the extensions the programs use. A
+// row is found by XTVERSION's text, or by DA2's first number (and its
+// second, where others share the first).
+struct answered_family {
+    std::string_view family;
+    std::string_view version; // XTVERSION's text begins so; "": not told by it
+    int type;                 // DA2's first number; -1: not told by it
+    int type_version;         // DA2's second number; -1: any
+    bool mode_query;          // answers DECRQM
+    bool colour_query;        // answers DECRQSS of SGR and XTGETTCAP
+    bool double_width_lines;  // draws DEC double-width lines
+    bool repeat;              // REP repeats any glyph
+    bool size_request;        // its window takes the size asked (CSI 8 t)
+};
+
+// zutty (DA2 64), qterminal and cool-retro-term (0;115) answer DA2 but know
+// neither DECRQM nor DECRQSS: they print the questions' last letters. They
+// name no family here, and are asked nothing more.
+// clang-format off
+constexpr std::array<answered_family, 11> answered_families = {{
+    // family      version     type ver  modes  colour double repeat size
+    {"xterm",      "XTerm(",   41,  -1,  true,  true,  true,  false, true},
+    {"mlterm",     "mlterm(",  24,  -1,  true,  true,  true,  false, true},
+    {"libvterm",   "",         0,   100, true,  true,  false, false, false}, // Neovim's, Vim's terminal
+    {"vte",        "",         65,  -1,  true,  false, false, true,  false},
+    {"kitty",      "kitty(",   -1,  -1,  true,  true,  false, true,  false},
+    {"foot",       "foot(",    -1,  -1,  true,  true,  false, true,  false},
+    {"wezterm",    "WezTerm ", -1,  -1,  true,  true,  false, true,  false},
+    {"konsole",    "Konsole ", -1,  -1,  false, false, false, false, false},
+    {"rxvt",       "",         85,  -1,  false, false, false, false, true},
+    {"tmux",       "tmux ",    84,  -1,  false, false, false, false, false},
+    {"screen",     "",         83,  -1,  false, false, false, false, false},
+}};
+// clang-format on
+
+bool names_itself(const terminal_answers& a) { return a.version.has_value() || a.secondary.has_value(); }
+
+const answered_family* named(const terminal_answers& a) {
+    for (const answered_family& f : answered_families)
+        if (a.version && !f.version.empty() && a.version->starts_with(f.version)) return &f;
+    for (const answered_family& f : answered_families)
+        if (a.secondary && f.type == *a.secondary &&
+            (f.type_version < 0 || f.type_version == a.secondary_version.value_or(-1)))
+            return &f;
+    return nullptr;
+}
+
+constexpr std::string_view colour_questions =
+    "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
+    "\x1bP+q636f6c6f7273\x1b\\\x1bP+q524742\x1b\\"; // colors, RGB (hex)
+
+} // namespace
+
+std::string_view family_answered(const terminal_answers& a) {
+    const answered_family* f = named(a);
+    return f != nullptr ? f->family : std::string_view();
+}
+
+std::string further_questions(const terminal_description& d, const terminal_answers& a,
+                              const emulator_names& names, asking how, bool mouse) {
+    const answered_family* f = named(a);
+    if (f == nullptr) return {};
     std::string q;
-    if (d.depth != colour_depth::truecolor && how == asking::all)
-        q = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
-            "\x1bP+q636f6c6f7273\x1b\\\x1bP+q524742\x1b\\"; // colors, RGB (hex)
-    return q + "\x1b[>c\x1b[>0q";
+    if (f->colour_query && how == asking::all && d.depth != colour_depth::truecolor && names.editor.empty())
+        q += colour_questions;
+    if (f->mode_query && mouse) q += mouse_question;
+    return q;
+}
+
+bool takes_size_request(std::string_view term, const terminal_answers& a) {
+    if (const answered_family* f = named(a)) return f->size_request;
+    return !names_itself(a) && family_of(term).mouse;
 }
 
 namespace {
@@ -118,14 +201,22 @@ colour_depth answered_depth(const terminal_answers& a) {
 
 } // namespace
 
-terminal_description refined(terminal_description d, const terminal_answers& a) {
+terminal_description refined(terminal_description d, const terminal_answers& a, const emulator_names& names,
+                             std::string_view term, const terminfo_entry& entry) {
     d.depth = std::max(d.depth, answered_depth(a));
-    // DA2's types: mlterm 24, GNU screen 83, tmux 84.
-    constexpr int mlterm_type = 24, screen_type = 83, tmux_type = 84;
-    const int type = a.secondary.value_or(-1);
-    if (a.version) d.caps.double_width_lines = a.version->substr(0, 6) == "XTerm(";
-    else if (type == mlterm_type) d.caps.double_width_lines = true;
-    else if (type == screen_type || type == tmux_type) d.caps.double_width_lines = false;
+    if (const answered_family* f = named(a)) {
+        d.caps.double_width_lines = f->double_width_lines && names.editor.empty();
+        d.caps.repeat = f->repeat;
+    } else if (names_itself(a)) {
+        // A name not known here: the environment's names are another
+        // terminal's (the one this one was started from).
+        d.caps.double_width_lines = false;
+        d.caps.repeat = false;
+    } else {
+        const capabilities by_names = capabilities_for(term, own_names(names), entry);
+        d.caps.double_width_lines = by_names.double_width_lines;
+        d.caps.repeat = by_names.repeat;
+    }
     return d;
 }
 
@@ -173,7 +264,9 @@ void take_answer(terminal_answers& a, const input_event& reply) {
         break;
     case reply_kind::secondary_attributes:
         if (!reply.numbers.empty()) a.secondary = reply.numbers[0];
+        if (reply.numbers.size() > 1) a.secondary_version = reply.numbers[1];
         break;
+    case reply_kind::primary_attributes: a.attributes = true; break;
     case reply_kind::version: a.version = std::string(reply.text); break;
     default: break;
     }
@@ -186,7 +279,12 @@ asking may_ask_about_itself(std::string_view term, const emulator_names& names) 
 
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,
                               const terminfo_entry& entry, std::string_view codeset) {
-    return {depth_for(entry, colorterm, term), capabilities_for(term, names, entry), glyphs_for(codeset)};
+    const emulator_names own = own_names(names);
+    capabilities caps = capabilities_for(term, own, entry);
+    caps.double_width_lines = false;
+    caps.repeat = false;
+    return {depth_for(entry, embedded(names) ? std::string_view() : colorterm, term), caps,
+            glyphs_for(codeset)};
 }
 
 bool may_ask(std::string_view term) { return !term.empty() && term != "dumb"; }

@@ -312,15 +312,10 @@ int renderer::repeat(const frame& f, int x, int y, std::string& out) {
     return changed;
 }
 
-// The terminal cannot hold the mode: ask it to grow (once for each size
-// needed), and meanwhile say what is needed. Nothing of the picture is kept,
-// so it is drawn whole once the terminal is large enough.
+// The terminal cannot hold the mode: say what is needed (the host asks the
+// terminal to grow). Nothing of the picture is kept, so it is drawn whole
+// once the terminal is large enough.
 void renderer::notice(const frame& f, shape size, std::string& out) {
-    const shape need{f.cols * cell_width(f), f.rows};
-    if (need.cols != asked_.cols || need.rows != asked_.rows) {
-        out += "\x1b[8;" + std::to_string(need.rows) + ";" + std::to_string(need.cols) + "t";
-        asked_ = need;
-    }
     front_cols_ = 0;
     front_rows_ = 0;
     if (notice_shown_ || size.cols < 1 || size.rows < 1) return;

@@ -88,7 +88,6 @@ private:
     place at_;
     int cursor_shown_ = -1; // -1: not known
     bool notice_shown_ = false;
-    shape asked_{0, 0};  // the size last asked of the terminal
     int bottom_row_ = 0; // the terminal row under which the prompt goes; 0: nothing drawn
 };
 

@@ -62,6 +62,9 @@ constexpr int drain_quiet_ms = 20;
 // wait for a terminal that does not read: the program goes on either way.
 // In the foreground the way out makes room instead of waiting.
 constexpr std::int64_t give_back_wait_ms = 200;
+// How long the way out waits for an answer still owed: a remote link's
+// round trip, with room to spare.
+constexpr std::int64_t answer_wait_ms = 1000;
 
 std::array<bytes, 2> restore_bytes;
 std::array<bytes, 2> resume_bytes;
@@ -198,10 +201,13 @@ const bytes& current(const std::array<bytes, 2>& pair, volatile std::sig_atomic_
 }
 
 volatile std::sig_atomic_t answer_owed = 0;
+std::atomic<std::int64_t> silent_at{0}; // when a terminal that never answered counts as silent
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "read in a signal handler");
 
 // Reports the terminal sent before it read that reporting is off would
 // reach the shell as text, and so would an answer still on its way: let the
-// terminal go quiet (and answer, a short while at most), and drop what came.
+// terminal go quiet (and, where an answer is owed, answer, 1 s at most),
+// and drop what came.
 void drain_input(bool owed) {
     std::array<std::uint8_t, 256> junk;
     // The one decoder finds the device attributes, which end what was asked.
@@ -210,13 +216,15 @@ void drain_input(bool owed) {
     const auto note = [&](const input_event& e) {
         if (e.type == input_event::kind::reply && e.reply == reply_kind::primary_attributes) answered = true;
     };
-    const std::int64_t answer_deadline = monotonic_ms() + give_back_wait_ms;
-    for (int i = 0; i < 20; ++i) {
+    const std::int64_t silent = silent_at.load();
+    const std::int64_t answer_deadline =
+        silent > 0 ? std::min(silent, monotonic_ms() + answer_wait_ms) : monotonic_ms() + answer_wait_ms;
+    for (;;) {
         const bool waiting = owed && !answered;
         const std::int64_t left = answer_deadline - monotonic_ms();
         const int wait = waiting && left > drain_quiet_ms ? static_cast<int>(left) : drain_quiet_ms;
         pollfd p{in_fd, POLLIN, 0};
-        if (::poll(&p, 1, wait) <= 0) break;
+        if (left <= 0 || ::poll(&p, 1, wait) <= 0) break;
         const ssize_t n = ::read(in_fd, junk.data(), junk.size());
         if (n <= 0) break;
         answers.feed(std::span<const std::uint8_t>(junk.data(), static_cast<std::size_t>(n)), note);
@@ -414,7 +422,12 @@ void take(int in, int out, const termios& saved, const termios& raw) {
 void set_restore(std::string_view b) { put(restore_bytes, restore_at, b); }
 void set_resume(std::string_view b) { put(resume_bytes, resume_at, b); }
 void set_drain(bool on) { drain = on ? 1 : 0; }
-void set_answer_owed(bool owed) { answer_owed = owed ? 1 : 0; }
+void set_answer_owed(bool owed, std::int64_t silent_at_ms) {
+    silent_at.store(silent_at_ms);
+    answer_owed = owed ? 1 : 0;
+}
+
+std::int64_t now_ms() { return monotonic_ms(); }
 
 void give_back() {
     if (!owned) return;

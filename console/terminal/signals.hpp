@@ -5,6 +5,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <string_view>
 
 #include <termios.h>
@@ -28,7 +29,12 @@ void set_drain(bool on);
 // Whether the terminal still owes the answer to a question (the device
 // attributes end every round of questions): the way out then waits for it,
 // a short while at most, and drops it with the rest of the input.
-void set_answer_owed(bool owed);
+// A terminal that has answered nothing yet is silent from `silent_at_ms`
+// on (the monotonic clock, as now_ms gives it): the way out waits no longer
+// than that for it. 0: it has answered before.
+void set_answer_owed(bool owed, std::int64_t silent_at_ms = 0);
+// The monotonic clock in milliseconds, as the way out reads it.
+std::int64_t now_ms();
 
 // Restores the terminal now, once; the handlers are put back as they were.
 void give_back();
