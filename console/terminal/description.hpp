@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/terminal/charset.hpp"
+#include "console/terminal/terminfo.hpp"
 
 namespace console {
 
@@ -24,6 +25,9 @@ struct capabilities {
     // DEC double-width lines (ESC # 6): the 40-column mode is drawn with
     // letters two columns wide, as on the PC.
     bool double_width_lines = false;
+    // xterm's window operation: the too-small notice asks the terminal to
+    // grow to the mode's size (CSI 8 ; rows ; columns t).
+    bool size_request = true;
 };
 
 // The notice shown in place of the picture while the terminal is smaller
@@ -40,6 +44,9 @@ struct terminal_description {
     capabilities caps{};
     glyph_table glyphs = utf8_glyphs;
     notice_words notice{};
+    // The strings it is drawn with: its terminfo entry's, or the ANSI ones
+    // where the system has no entry for its type.
+    drawing_language language = ansi_language();
 };
 
 } // namespace console

@@ -90,7 +90,8 @@ capabilities capabilities_for(std::string_view term, const emulator_names& names
                                 !names.alacritty.empty() || !names.wezterm.empty();
     const bool xterm_itself =
         !names.xterm.empty() && term.starts_with("xterm") && !multiplexed && !other_emulator;
-    return {entry.found ? entry.bce : erases_in_colour(term), repeats(term, names), xterm_itself};
+    return {entry.found ? entry.bce : erases_in_colour(term), repeats(term, names), xterm_itself,
+            family_of(term).about_itself == asking::all};
 }
 
 std::string terminal_questions(const terminal_description& d, asking how) {
@@ -186,7 +187,8 @@ asking may_ask_about_itself(std::string_view term, const emulator_names& names) 
 
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,
                               const terminfo_entry& entry, std::string_view codeset) {
-    return {depth_for(entry, colorterm, term), capabilities_for(term, names, entry), glyphs_for(codeset)};
+    return {depth_for(entry, colorterm, term), capabilities_for(term, names, entry), glyphs_for(codeset), {},
+            entry.language};
 }
 
 bool may_ask(std::string_view term) { return !term.empty() && term != "dumb"; }
