@@ -48,6 +48,26 @@ std::string extended_colour(colour_depth depth, int c, bool background) {
     return s + 'm';
 }
 
+// The parameters of a select-graphic-rendition sequence (CSI ... m), or
+// empty for any other string.
+std::string_view sgr_parameters(std::string_view s) {
+    if (s.size() < 3 || !s.starts_with("\x1b[") || !s.ends_with('m')) return {};
+    const std::string_view p = s.substr(2, s.size() - 3);
+    return p.find_first_not_of("0123456789;:") == std::string_view::npos && !p.empty() ? p : std::string_view();
+}
+
+// Appends `next` to the pen's strings `parts`: two SGR sequences one after
+// the other are one with both lists of parameters, as every terminal that
+// reads SGR takes them.
+void joined(std::string& parts, const std::string& next) {
+    const std::string_view a = sgr_parameters(parts), b = sgr_parameters(next);
+    if (a.empty() || b.empty()) {
+        parts += next;
+        return;
+    }
+    parts.insert(parts.size() - 1, ";" + std::string(b));
+}
+
 // The columns of a UTF-8 text of one-column characters (letters with or
 // without their marks, digits, signs).
 int columns(std::string_view utf8) {
@@ -317,7 +337,7 @@ void renderer::clear_in_colour(const frame& f, std::string& out) {
                         : -1;
     if (key < 0) return clear(out);
     reset_pen(out);
-    colour(out, key, true);
+    out += colour(key, true);
     pen_.bg = key;
     erase_all(out);
     // A cell that shows as the erased ones: a blank, or a full block where
@@ -520,10 +540,12 @@ void renderer::set_pen(pen want, std::string& out) {
     if (want.fg == any) want.fg = pen_.fg;
     if (want.blink == any) want.blink = pen_.blink;
     if (want.bold == any) want.bold = pen_.bold;
-    if (want.fg != pen_.fg && want.fg >= 0) colour(out, want.fg, false);
-    if (want.bg != pen_.bg && want.bg >= 0) colour(out, want.bg, true);
-    if (want.bold == 1 && pen_.bold != 1) out += lang_.bold;
-    if (want.blink == 1 && pen_.blink != 1) out += lang_.blink;
+    std::string parts;
+    if (want.fg != pen_.fg && want.fg >= 0) joined(parts, colour(want.fg, false));
+    if (want.bg != pen_.bg && want.bg >= 0) joined(parts, colour(want.bg, true));
+    if (want.bold == 1 && pen_.bold != 1) joined(parts, lang_.bold);
+    if (want.blink == 1 && pen_.blink != 1) joined(parts, lang_.blink);
+    out += parts;
     pen_ = want;
 }
 
@@ -531,17 +553,15 @@ void renderer::set_pen(pen want, std::string& out) {
 // nearest the VGA's, or its own eight or sixteen in the PC's order (on
 // eight, a bright foreground is the dim one in bold). 24-bit colour, and 256
 // where the entry has fewer, in the SGR forms the terminal proved it takes.
-void renderer::colour(std::string& out, int c, bool background) const {
+std::string renderer::colour(int c, bool background) const {
     const auto& table = background ? lang_.setab : lang_.setaf;
-    if (depth_ == colour_depth::truecolor || (depth_ == colour_depth::palette256 && table.size() < 256)) {
-        out += extended_colour(depth_, c, background);
-        return;
-    }
+    if (depth_ == colour_depth::truecolor || (depth_ == colour_depth::palette256 && table.size() < 256))
+        return extended_colour(depth_, c, background);
     const auto pc = static_cast<std::size_t>(c);
     const std::size_t i = depth_ == colour_depth::palette256
                               ? static_cast<std::size_t>(palette::xterm_of[pc])
                               : static_cast<std::size_t>(palette::ansi_of[pc % 8] + (c >= 8 && colours_ >= 16 ? 8 : 0));
-    if (i < table.size()) out += table[i];
+    return i < table.size() ? table[i] : std::string();
 }
 
 void renderer::show_cursor(bool on, std::string& out) {

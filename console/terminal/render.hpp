@@ -56,7 +56,7 @@ private:
     void picture(const frame& f, std::string& out);
     void draw_picture(const frame& f, bool from_clear, std::string& out);
     int changed_cells(const frame& f) const;
-    void colour(std::string& out, int c, bool background) const;
+    std::string colour(int c, bool background) const;
     void reset_pen(std::string& out);
     std::string shortest_move(const frame& f, int col, int row) const;
     std::string right(int n) const;
