@@ -518,10 +518,10 @@ TEST(Render, FullBlocksAreBlanksOnTheirColour) {
         const char* bytes;
     };
     const row table[] = {
-        {colour_depth::ansi16, {0xDB, 0x04}, "\x1b[5;10H\x1b[41m "},
-        {colour_depth::ansi16, {0xDB, 0x1F}, "\x1b[5;10H\x1b[107m "},
-        {colour_depth::palette256, {0xDB, 0x0E}, "\x1b[5;10H\x1b[48;5;227m "},
-        {colour_depth::truecolor, {0xDB, 0x09}, "\x1b[5;10H\x1b[48;2;85;85;255m "},
+        {colour_depth::ansi16, {0xDB, 0x04}, "\x1b[5;10H\x1b[31;41m "},
+        {colour_depth::ansi16, {0xDB, 0x1F}, "\x1b[5;10H\x1b[97;107m "},
+        {colour_depth::palette256, {0xDB, 0x0E}, "\x1b[5;10H\x1b[38;5;227;48;5;227m "},
+        {colour_depth::truecolor, {0xDB, 0x09}, "\x1b[5;10H\x1b[38;2;85;85;255;48;2;85;85;255m "},
         {colour_depth::ansi16, {0xDB, 0x84}, "\x1b[5;10H\x1b[31;5m\xe2\x96\x88"},
         {colour_depth::ansi16, {0xDC, 0x14}, "\x1b[5;10H\x1b[31;44m\xe2\x96\x84"},
         {colour_depth::ansi16, {0xDF, 0x14}, "\x1b[5;10H\x1b[31;44m\xe2\x96\x80"},
@@ -702,9 +702,10 @@ TEST(Render, AFreshFrameIsErasedInTheColoursOfItsMostCommonBlank) {
         std::string bytes;
     };
     const row table[] = {
-        {{80, 25}, "\x1b[0m\x1b[48;5;16m\x1b[H\x1b[2J\x1b[?25l\x1b[3;5H" + yellow_on_blue + "x"},
+        {{80, 25}, "\x1b[0m\x1b[38;5;248;48;5;16m\x1b[H\x1b[2J\x1b[?25l\x1b[3;5H" + yellow_on_blue + "x"},
         {{80, 30},
-         "\x1b[0m\x1b[48;5;16m\x1b[H\x1b[2J\x1b[25B\x1b[0m\x1b[J\x1b[?25l\x1b[3;5H" + yellow_on_blue + "x"},
+         "\x1b[0m\x1b[38;5;248;48;5;16m\x1b[H\x1b[2J\x1b[25B\x1b[0m\x1b[J\x1b[?25l\x1b[3;5H" +
+             yellow_on_blue + "x"},
         {{90, 25}, wider}, // the columns beyond would keep the colours: each row erased
     };
     for (const row& t : table) {
@@ -782,7 +783,7 @@ TEST(Render, RunsOfOneGlyphAreRepeatedWhenThatIsShorter) {
     };
     const row table[] = {
         {80, 0xCD, 10, 29, "\x1b[5;10H\x1b[37m\xe2\x95\x90\x1b[19b"},
-        {80, 0xDB, 60, 80, "\x1b[5;60H\x1b[47m \x1b[18b  "}, // full blocks: blanks on their colour
+        {80, 0xDB, 60, 80, "\x1b[5;60H\x1b[37;47m \x1b[18b  "}, // full blocks: blanks on their colour
         {80, 0xDC, 60, 80, "\x1b[5;60H\x1b[37m\xe2\x96\x84\x1b[18b\xe2\x96\x84\xe2\x96\x84"},
         {80, 'a', 10, 14, "\x1b[5;10H\x1b[37maaaaa"},
         {80, 'a', 10, 15, "\x1b[5;10H\x1b[37ma\x1b[5b"},

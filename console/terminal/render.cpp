@@ -144,7 +144,7 @@ renderer::look renderer::seen(cell c) const {
         return {c.ch, {-1, -1, blink, 0}};
     }
     const bool block = c.ch == full_block || missing;
-    if (block && blink == 0 && (fg < 8 || colours_ >= 16)) return {' ', {any, fg, any, any}};
+    if (block && blink == 0 && (fg < 8 || colours_ >= 16)) return {' ', {fg, fg, any, any}};
     if (block && missing) return {' ', {any, fg & 7, any, any}};
     if (blank(c.ch)) return {' ', {any, bg, any, any}};
     return {c.ch, {fg, bg, blink, colours_ == 8 && fg >= 8 ? 1 : 0}};
@@ -156,25 +156,30 @@ bool renderer::fits(pen want, pen have) {
            part(want.bold, have.bold);
 }
 
-// Two cells the terminal shows alike: the same, or the same glyph (any
-// blank for a blank) in the same colours; a full block in colour c is a
+// Two cells the terminal shows alike: the same, or the same glyph in the
+// same colours, or blanks on one colour; a full block in colour c is a
 // blank on c.
 bool renderer::same_look(cell a, cell b) const {
     if (a == b) return true;
     const look p = seen(a), q = seen(b);
+    if (p.ch == ' ' && q.ch == ' ') return p.colours.bg == q.colours.bg;
     return p.ch == q.ch && p.colours == q.colours;
 }
 
 // A blank, which an erase in its background leaves as it should be.
 bool renderer::erasable(cell c) const { return seen(c).ch == ' '; }
 
-// The background of the most common blank; -1 when there is none.
+// The colours of the most common blank, as foreground * 16 + background
+// (a full block's are its colour twice); -1 when there is none.
 int renderer::common_blank(const frame& f) const {
-    std::array<int, 16> count{};
+    std::array<int, 256> count{};
     for (int y = 1; y <= f.rows; ++y)
         for (int x = 1; x <= f.cols; ++x)
-            if (const look l = seen(f.shown(x, y)); l.ch == ' ' && l.colours.bg >= 0)
-                ++count[static_cast<std::size_t>(l.colours.bg)];
+            if (const cell c = f.shown(x, y); erasable(c)) {
+                const pen p = seen(c).colours;
+                const int fg = p.fg == any ? c.attr & 15 : p.fg;
+                ++count[static_cast<std::size_t>(fg * 16 + p.bg)];
+            }
     const auto most = std::max_element(count.begin(), count.end());
     return *most == 0 ? -1 : static_cast<int>(most - count.begin());
 }
@@ -337,13 +342,13 @@ void renderer::clear_in_colour(const frame& f, std::string& out) {
                         : -1;
     if (key < 0) return clear(out);
     reset_pen(out);
-    out += colour(key, true);
-    pen_.bg = key;
+    set_pen({key >> 4, key & 15, 0, 0}, out);
     erase_all(out);
     // A cell that shows as the erased ones: a blank, or a full block where
     // the background is a bright colour.
-    const cell erased = key < 8 ? cell{' ', static_cast<std::uint8_t>(key << 4)}
-                                : cell{full_block, static_cast<std::uint8_t>(key)};
+    const int bg = key & 15;
+    const cell erased = bg < 8 ? cell{' ', static_cast<std::uint8_t>(bg << 4 | key >> 4)}
+                               : cell{full_block, static_cast<std::uint8_t>(bg)};
     std::fill(front_.begin(), front_.end(), erased);
     fresh_ = false;
     if (size_.rows <= f.rows) return;
@@ -358,8 +363,16 @@ void renderer::clear_in_colour(const frame& f, std::string& out) {
 int renderer::erase(const frame& f, int x, int y, std::string& out) {
     const cell c = f.shown(x, y);
     if ((!caps_.erase_in_colour && colours_ > 0) || !erasable(c)) return 0;
-    const look l = seen(c);
-    const auto same = [&](cell o) { return seen(o) == l; };
+    // The run's pen takes a full block's foreground, so that the block is
+    // that colour through and through.
+    pen p = seen(c).colours;
+    const auto same = [&](cell o) {
+        const look m = seen(o);
+        if (m.ch != ' ' || m.colours.bg != p.bg || (m.colours.fg != any && p.fg != any && m.colours.fg != p.fg))
+            return false;
+        if (p.fg == any) p.fg = m.colours.fg;
+        return true;
+    };
     int run = 1, changed = 1;
     for (; x + run <= f.cols && same(f.shown(x + run, y)); ++run)
         if (fresh_ || !same_look(front_[f.index(x + run, y)], f.shown(x + run, y))) changed = run + 1;
@@ -371,7 +384,7 @@ int renderer::erase(const frame& f, int x, int y, std::string& out) {
     if (seq.size() + skip >= static_cast<std::size_t>(changed * cell_width(f))) return 0;
     const int n = to_end ? run : changed;
     move_to(f, terminal_col(f, x), y, out);
-    set_pen(l.colours, out);
+    set_pen(p, out);
     out += seq;
     for (int k = 0; k < n; ++k) front_[f.index(x + k, y)] = f.shown(x + k, y);
     return n;
