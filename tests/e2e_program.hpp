@@ -277,7 +277,8 @@ inline int pc_colour_of(const shown_cell& c, bool background, depth d) {
         // ANSI numbers red-green-blue, the PC blue-green-red.
         constexpr int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
         if (index < 0 || index > 15) return -1;
-        return pc_of_ansi[index % 8] + (index >= 8 ? 8 : 0);
+        // Eight colours: a bright foreground is the dim one in bold.
+        return pc_of_ansi[index % 8] + (index >= 8 || (!background && c.bold) ? 8 : 0);
     }
     }
     return -1;

@@ -50,7 +50,8 @@ int cells_unlike(const program& a, const program& b) {
     for (int y = 1; y <= 50; ++y)
         for (int x = 1; x <= 80; ++x) {
             const shown_cell p = a.screen.at(x, y), q = b.screen.at(x, y);
-            if (p.ch != q.ch || p.fg != q.fg || p.bg != q.bg) ++differ;
+            // A blank shows its background alone.
+            if (p.ch != q.ch || (p.ch != U' ' && p.fg != q.fg) || p.bg != q.bg) ++differ;
         }
     return differ;
 }

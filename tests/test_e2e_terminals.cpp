@@ -216,16 +216,34 @@ TEST(NotATerminal, OneLineOnStandardErrorAndStatusTwo) {
         }
 }
 
-// TERM=dumb and an empty TERM: the drawing program does not ask (the
+// TERM=dumb cannot place the cursor: both programs refuse it at once,
+// status 2, one line on standard error, nothing written to the terminal.
+TEST(Terminals, DumbTerminalIsRefused) {
+    for (const std::string& binary : {reelmatik_binary, cizim_binary}) {
+        run_options o;
+        o.rows = 50;
+        o.term = "dumb";
+        program p(binary, o);
+        const int status = p.wait_exit(3000);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(p.written(), "");
+        EXPECT_NE(p.pty->error_output().find(": this terminal cannot place the cursor: TERM=dumb\n"),
+                  std::string::npos)
+            << p.pty->error_output();
+    }
+}
+
+// A VT100 and an empty TERM: the drawing program does not ask (the
 // question would show as text) and ends with status 1, no mouse.
-TEST(Terminals, DumbOrUnknownTerminalHasNoMouse) {
-    for (const char* term : {"dumb", ""}) {
+TEST(Terminals, Vt100OrUnknownTerminalHasNoMouse) {
+    for (const char* term : {"vt100", ""}) {
         SCOPED_TRACE(std::string("TERM=") + term);
         run_options o;
         o.rows = 50;
         o.term = term;
         program p(cizim_binary, o);
-        expect_no_mouse_end(p, false);
+        expect_no_mouse_end(p, std::string_view(term) == "vt100"); // a type of its own is asked
     }
 }
 
