@@ -56,7 +56,9 @@ short curses_peer::pair_of(std::uint8_t attr) {
     const int colours = attr & 0x7F;
     const auto pair = static_cast<short>(colours + 1);
     if (!pair_made_[static_cast<std::size_t>(colours)]) {
-        const auto ansi = [](int c) { return console::palette::ansi_of[static_cast<std::size_t>(c % 8)] + (c >= 8 ? 8 : 0); };
+        const auto ansi = [](int c) {
+            return console::palette::ansi_of[static_cast<std::size_t>(c % 8)] + (c >= 8 ? 8 : 0);
+        };
         if (sixteen_) init_extended_pair(pair, ansi(attr & 15), ansi(attr >> 4 & 7));
         else
             init_extended_pair(pair, console::palette::xterm_of[static_cast<std::size_t>(attr & 15)],

@@ -136,7 +136,8 @@ std::string floor_encoder::rows_from(const std::vector<seen>& want, const std::v
     for (int y = 1; y <= rows_; ++y) {
         std::vector<bool> changed(static_cast<std::size_t>(cols_ + 2));
         bool any = false;
-        for (int x = 1; x <= cols_; ++x) any |= (changed[static_cast<std::size_t>(x)] = !(W(x, y) == S(x, y)));
+        for (int x = 1; x <= cols_; ++x)
+            any |= (changed[static_cast<std::size_t>(x)] = !(W(x, y) == S(x, y)));
         if (!any) continue;
         const auto next_changed = [&](int x) {
             while (x <= cols_ && !changed[static_cast<std::size_t>(x)]) ++x;
@@ -161,7 +162,8 @@ std::string floor_encoder::rows_from(const std::vector<seen>& want, const std::v
         };
         // To (x, y) from a state at the end of an earlier row.
         const auto enter = [&](const state& from, int x) {
-            std::string m = x == 1 && y == 1 ? "\x1b[H" : "\x1b[" + num(y) + (x == 1 ? "" : ";" + num(x)) + "H";
+            std::string m =
+                x == 1 && y == 1 ? "\x1b[H" : "\x1b[" + num(y) + (x == 1 ? "" : ";" + num(x)) + "H";
             const auto consider = [&m](std::string c) {
                 if (c.size() < m.size()) m = std::move(c);
             };
@@ -170,7 +172,8 @@ std::string floor_encoder::rows_from(const std::vector<seen>& want, const std::v
             } else if (from.row == y && from.col > 0) {
                 if (from.col == x) return std::string();
                 if (from.col < x || from.col > cols_) consider(along(from.col, x, from.p));
-                else if (from.col - x <= 3) consider(std::string(static_cast<std::size_t>(from.col - x), '\b'));
+                else if (from.col - x <= 3)
+                    consider(std::string(static_cast<std::size_t>(from.col - x), '\b'));
                 consider(x == 1 ? "\r" : csi1(x, 'G'));
             } else if (from.row > 0) {
                 if (y == from.row + 1) consider("\r\n" + (x == 1 ? std::string() : csi1(x - 1, 'C')));
@@ -185,7 +188,8 @@ std::string floor_encoder::rows_from(const std::vector<seen>& want, const std::v
         // nodes[x][pen]: the cursor at x, every changed cell before it done.
         // A node is unsure after a glyph of uncertain width: its column is
         // not known, and the next write is placed absolutely.
-        std::vector<std::map<std::tuple<int, int, int, bool>, node>> nodes(static_cast<std::size_t>(cols_ + 2));
+        std::vector<std::map<std::tuple<int, int, int, bool>, node>> nodes(
+            static_cast<std::size_t>(cols_ + 2));
         const auto relax = [&](int x, const pen& p, int cost, const std::string& out, bool unsure = false) {
             node& n = nodes[static_cast<std::size_t>(x)][{p.fg, p.bg, p.blink, unsure}];
             if (n.cost < 0 || cost < n.cost) n = {cost, out};
@@ -218,7 +222,8 @@ std::string floor_encoder::rows_from(const std::vector<seen>& want, const std::v
                     relax(to, p, n0.cost + static_cast<int>(m.size()), n0.out + m);
                     continue;
                 }
-                const std::string placed = unsure ? (x == 1 ? std::string("\r") : csi1(x, 'G')) : std::string();
+                const std::string placed =
+                    unsure ? (x == 1 ? std::string("\r") : csi1(x, 'G')) : std::string();
                 const node n{n0.cost + static_cast<int>(placed.size()), n0.out + placed};
                 const seen w = W(x, y);
                 const pen q = needed(p, w);
@@ -242,7 +247,8 @@ std::string floor_encoder::rows_from(const std::vector<seen>& want, const std::v
                 for (int k = 1; k <= run; ++k) {
                     if (x + k <= cols_ && k < run && changed[static_cast<std::size_t>(x + k)]) continue;
                     const std::string ech = n.out + es + csi1(k, 'X');
-                    const int c = n.cost + static_cast<int>(es.size()) + static_cast<int>(csi1(k, 'X').size());
+                    const int c =
+                        n.cost + static_cast<int>(es.size()) + static_cast<int>(csi1(k, 'X').size());
                     const int to = next_changed(x + k);
                     if (to > cols_) finish(x, e, c, ech);
                     else {
@@ -259,7 +265,8 @@ std::string floor_encoder::rows_from(const std::vector<seen>& want, const std::v
         if (next_ends.size() > 8) next_ends.resize(8);
         ends = std::move(next_ends);
     }
-    const end_state& b = *std::min_element(ends.begin(), ends.end(), [](auto& a, auto& c) { return a.n.cost < c.n.cost; });
+    const end_state& b =
+        *std::min_element(ends.begin(), ends.end(), [](auto& a, auto& c) { return a.n.cost < c.n.cost; });
     s = b.at;
     return b.n.out;
 }

@@ -17,15 +17,16 @@
 
 namespace {
 
-using console::colour_depth;
 using bench::picture;
+using console::colour_depth;
 
 constexpr std::uint8_t mouse_cursor_mask = 0x77;
 
 picture picture_of(const bench::kept_frame& k) {
     picture p{k.cols, k.rows, k.cells};
     if (k.mouse_visible)
-        p.cells[static_cast<std::size_t>((k.mouse_y - 1) * k.cols + (k.mouse_x - 1))].attr ^= mouse_cursor_mask;
+        p.cells[static_cast<std::size_t>((k.mouse_y - 1) * k.cols + (k.mouse_x - 1))].attr ^=
+            mouse_cursor_mask;
     return p;
 }
 
@@ -101,14 +102,15 @@ count ours(const bench::scenario& s, const char* term, colour_depth d) {
 count curses(const bench::scenario& s, bool sixteen) {
     bench::curses_peer peer(s.size.cols, s.size.rows, sixteen);
     std::size_t fed = 0;
-    return measure(s, sixteen ? colour_depth::ansi16 : colour_depth::palette256, [&](const bench::kept_frame& k) {
-        peer.draw(picture_of(k));
-        const std::string w = peer.written();
-        // The first refresh's terminal set-up before its clear is the host's work.
-        const std::size_t from = fed == 0 ? w.find("\x1b[H\x1b[2J") : fed;
-        fed = w.size();
-        return w.substr(fed == 0 ? 0 : from);
-    });
+    return measure(s, sixteen ? colour_depth::ansi16 : colour_depth::palette256,
+                   [&](const bench::kept_frame& k) {
+                       peer.draw(picture_of(k));
+                       const std::string w = peer.written();
+                       // The first refresh's terminal set-up before its clear is the host's work.
+                       const std::size_t from = fed == 0 ? w.find("\x1b[H\x1b[2J") : fed;
+                       fed = w.size();
+                       return w.substr(fed == 0 ? 0 : from);
+                   });
 }
 
 count floor_of(const bench::scenario& s, colour_depth d, bool repeat) {
@@ -120,7 +122,8 @@ std::string cell(const count& c) { return std::to_string(c.bytes) + (c.mismatch.
 
 std::string ratio(const count& a, const count& b) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", b.bytes == 0 ? 0.0 : static_cast<double>(a.bytes) / static_cast<double>(b.bytes));
+    std::snprintf(buf, sizeof buf, "%.2f",
+                  b.bytes == 0 ? 0.0 : static_cast<double>(a.bytes) / static_cast<double>(b.bytes));
     return buf;
 }
 
@@ -137,21 +140,29 @@ int main() {
         const count o256 = ours(s, "xterm-256color", colour_depth::palette256);
         const count o24 = ours(s, "xterm-256color", colour_depth::truecolor);
         const count c16 = curses(s, true), c256 = curses(s, false);
-        const count f16r = floor_of(s, colour_depth::ansi16, true), f16 = floor_of(s, colour_depth::ansi16, false);
+        const count f16r = floor_of(s, colour_depth::ansi16, true),
+                    f16 = floor_of(s, colour_depth::ansi16, false);
         const count f256r = floor_of(s, colour_depth::palette256, true);
         const count f256 = floor_of(s, colour_depth::palette256, false);
         const count f24r = floor_of(s, colour_depth::truecolor, true);
         const count f24 = floor_of(s, colour_depth::truecolor, false);
         // xterm's family repeats nothing for us: the floor without REP is the one to meet.
         std::printf("| %s | %zu | %s | %s | %s | %s | %s | %s / %s | %s / %s | %s / %s | %s | %s |\n",
-                    s.name.c_str(), s.counted.size(), cell(o16).c_str(), cell(o256).c_str(), cell(o24).c_str(),
-                    cell(c16).c_str(), cell(c256).c_str(), cell(f16r).c_str(), cell(f16).c_str(),
-                    cell(f256r).c_str(), cell(f256).c_str(), cell(f24r).c_str(), cell(f24).c_str(),
-                    ratio(o16, f16).c_str(), ratio(o256, f256).c_str());
-        for (const auto& [what, c] : {std::pair{"ours 16", &o16}, {"ours 256", &o256}, {"ours 24-bit", &o24},
-                                       {"ncurses 16", &c16}, {"ncurses 256", &c256}, {"floor 16 REP", &f16r},
-                                       {"floor 16", &f16}, {"floor 256 REP", &f256r}, {"floor 256", &f256},
-                                       {"floor 24-bit REP", &f24r}, {"floor 24-bit", &f24}})
+                    s.name.c_str(), s.counted.size(), cell(o16).c_str(), cell(o256).c_str(),
+                    cell(o24).c_str(), cell(c16).c_str(), cell(c256).c_str(), cell(f16r).c_str(),
+                    cell(f16).c_str(), cell(f256r).c_str(), cell(f256).c_str(), cell(f24r).c_str(),
+                    cell(f24).c_str(), ratio(o16, f16).c_str(), ratio(o256, f256).c_str());
+        for (const auto& [what, c] : {std::pair{"ours 16", &o16},
+                                      {"ours 256", &o256},
+                                      {"ours 24-bit", &o24},
+                                      {"ncurses 16", &c16},
+                                      {"ncurses 256", &c256},
+                                      {"floor 16 REP", &f16r},
+                                      {"floor 16", &f16},
+                                      {"floor 256 REP", &f256r},
+                                      {"floor 256", &f256},
+                                      {"floor 24-bit REP", &f24r},
+                                      {"floor 24-bit", &f24}})
             if (!c->mismatch.empty()) problems += s.name + ", " + what + ": " + c->mismatch + "\n";
     }
     if (!problems.empty()) std::fprintf(stderr, "pictures not as recorded (!):\n%s", problems.c_str());

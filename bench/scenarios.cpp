@@ -134,7 +134,9 @@ scenario stroke(int cells = 100) {
     all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(path.size() + 1));
     kept_frame start = all.front();
     all.erase(all.begin());
-    return {"stroke of " + std::to_string(cells) + " small stamps", drawing_size, {std::move(start)},
+    return {"stroke of " + std::to_string(cells) + " small stamps",
+            drawing_size,
+            {std::move(start)},
             std::move(all)};
 }
 

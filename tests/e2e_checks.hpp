@@ -70,7 +70,9 @@ inline void expect_modes_undone(const std::string& all, bool mouse_was_on) {
     ASSERT_NE(reset, std::string::npos) << readable(all);
     const std::size_t hidden = all.rfind("\x1b[?25l");
     // An entry without civis and cnorm leaves the cursor as it is.
-    if (hidden != std::string::npos) ASSERT_NE(shown, std::string::npos) << readable(all);
+    if (hidden != std::string::npos) {
+        ASSERT_NE(shown, std::string::npos) << readable(all);
+    }
     EXPECT_TRUE(hidden == std::string::npos || shown > hidden) << readable(all);
     // No colour is set after the reset.
     for (std::size_t at = all.find("\x1b[", reset + 1); at != std::string::npos;
@@ -106,7 +108,8 @@ inline int cells_changed(const std::vector<shown_cell>& before, const emulator& 
             if (moving && moving(c, r)) continue;
             const shown_cell& b = before[static_cast<std::size_t>((r - 1) * cols + (c - 1))];
             const shown_cell a = now.at(c, r - shift);
-            if (a.ch != b.ch || (a.ch != U' ' && a.fg != b.fg) || a.bg != b.bg) ++differ; // a blank: its background
+            if (a.ch != b.ch || (a.ch != U' ' && a.fg != b.fg) || a.bg != b.bg)
+                ++differ; // a blank: its background
         }
     return differ;
 }
@@ -138,7 +141,9 @@ template <std::size_t n> void expect_cells(const emulator& e, const expected_cel
     for (const expected_cell& c : cells) {
         const pc_look l = look(e, c.x, c.y, 80, d);
         EXPECT_EQ(l.ch, c.ch) << "at " << c.x << "," << c.y;
-        if (c.ch != U' ') EXPECT_EQ(l.fg, c.fg) << "foreground at " << c.x << "," << c.y; // a blank shows none
+        if (c.ch != U' ') { // a blank shows no foreground
+            EXPECT_EQ(l.fg, c.fg) << "foreground at " << c.x << "," << c.y;
+        }
         if (!l.bg_hidden) {
             EXPECT_EQ(l.bg, c.bg) << "background at " << c.x << "," << c.y;
         }

@@ -81,9 +81,9 @@ void expect_same_picture(const program& utf8, const program& other, const consol
             else if (g.size > 0)
                 want = static_cast<unsigned char>(g.bytes[0]) & 0x7F; // the emulator's 7 bits
             // A blank shows its background alone.
-            const bool ok = o.ch == want && (g.size == 0 ? o.bg == u.fg
+            const bool ok = o.ch == want && (g.size == 0    ? o.bg == u.fg
                                              : want == U' ' ? o.bg == u.bg
-                                                             : (o.fg == u.fg && o.bg == u.bg));
+                                                            : (o.fg == u.fg && o.bg == u.bg));
             if (!ok && ++differ <= 5)
                 ADD_FAILURE() << "at " << x << "," << y << ": U+" << std::hex << static_cast<int>(u.ch)
                               << " shown as U+" << static_cast<int>(o.ch) << ", wanted U+"

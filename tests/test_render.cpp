@@ -311,7 +311,8 @@ TEST(Render, ColoursPerDepth) {
         const std::string pc = "colour " + std::to_string(t.pc);
         // White on black around it, so only the colour asked about changes.
         // A glyph for a foreground, a blank for a background (a blank shows no other).
-        const auto changed = [&](colour_depth d, std::uint8_t base, std::uint8_t attr, std::uint8_t ch = 'x') {
+        const auto changed = [&](colour_depth d, std::uint8_t base, std::uint8_t attr,
+                                 std::uint8_t ch = 'x') {
             con::renderer r({d});
             picture p;
             for (cell& c : p.cells) c.attr = base;
@@ -355,12 +356,12 @@ TEST(Render, OnlyTheColourParametersThatChange) {
     const row table[] = {
         // Blanks set no foreground, so the glyph's is always set; blink ends
         // with sgr0, after which the colours are set again.
-        {0x07, 0x04, "\x1b[31m"},              // foreground only
-        {0x07, 0x17, "\x1b[37;44m"},           // background
-        {0x07, 0x87, "\x1b[37;5m"},            // blink on
-        {0x87, 0x07, "\x1b[37m"},              // blinking blanks set no blink
-        {0x07, 0xCE, "\x1b[93;41;5m"},         // all three
-        {0x1E, 0x1E, "\x1b[93m"},              // same background
+        {0x07, 0x04, "\x1b[31m"},      // foreground only
+        {0x07, 0x17, "\x1b[37;44m"},   // background
+        {0x07, 0x87, "\x1b[37;5m"},    // blink on
+        {0x87, 0x07, "\x1b[37m"},      // blinking blanks set no blink
+        {0x07, 0xCE, "\x1b[93;41;5m"}, // all three
+        {0x1E, 0x1E, "\x1b[93m"},      // same background
     };
     for (const row& t : table) {
         con::renderer r({colour_depth::ansi16});
@@ -553,7 +554,7 @@ TEST(Render, FullBlocksAndBlanksOnTheirColourAreOneThing) {
     for (int x = 1; x <= 80; ++x) p.at(x, 5) = {0xDB, x <= 30 ? std::uint8_t{0x07} : std::uint8_t{0x77}};
     p.at(80, 5) = {' ', 0x77};
     const std::string out = render(r, p); // the pen is grey on grey from row 3 already
-    EXPECT_BYTES(out, "\x1b[2B\x1b[K"); // down two rows from the erase on row 3
+    EXPECT_BYTES(out, "\x1b[2B\x1b[K");   // down two rows from the erase on row 3
     m.feed(out);
     EXPECT_TRUE(m.shows(p.frame()));
 }
@@ -570,7 +571,7 @@ TEST(Render, TheMouseCursorIsTheCellWithItsColoursInverted) {
     EXPECT_BYTES(render(r, p), "\x1b[2;3H\x1b[94;43mm"); // 1Eh ^ 77h = 69h: light blue on brown
     p.f.mouse_x = 4;
     EXPECT_BYTES(render(r, p), "\b\x1b[93;44mm\x1b[47m "); // the old cell back, the new one inverted
-    EXPECT_EQ(p.at(3, 2).attr, 0x1E);                         // the model is untouched
+    EXPECT_EQ(p.at(3, 2).attr, 0x1E);                      // the model is untouched
     p.f.mouse_visible = false;
     EXPECT_BYTES(render(r, p), "\b\x1b[40m ");
 }
@@ -694,8 +695,8 @@ const std::string yellow_on_blue = "\x1b[38;5;227;48;5;19m";
 // cost nothing; a terminal larger than the picture is left blank in its own
 // colours beyond it.
 TEST(Render, AFreshFrameIsErasedInTheColoursOfItsMostCommonBlank) {
-    std::string wider = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[" + black +
-                        "m\x1b[80X\r\n\x1b[80X\r\n    " + yellow_on_blue + "x\x1b[" + black + "m\x1b[75X";
+    std::string wider = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[" + black + "m\x1b[80X\r\n\x1b[80X\r\n    " +
+                        yellow_on_blue + "x\x1b[" + black + "m\x1b[75X";
     for (int y = 4; y <= 25; ++y) wider += "\r\n\x1b[80X";
     struct row {
         con::shape size;

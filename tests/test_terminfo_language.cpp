@@ -93,7 +93,9 @@ std::string everything(con::renderer& r) {
         cells[i] = {static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(i * 7 / 3 % 256)};
     draw(80, {80, 25});
     for (std::size_t i = 0; i < cells.size(); ++i)
-        cells[i] = {static_cast<std::uint8_t>(i % 3 == 0 ? 0xDB : i % 5 == 0 ? 0xCD : ' '),
+        cells[i] = {static_cast<std::uint8_t>(i % 3 == 0   ? 0xDB
+                                              : i % 5 == 0 ? 0xCD
+                                                           : ' '),
                     static_cast<std::uint8_t>(i / 80 * 16 + i % 13)};
     f.bells = 1;
     draw(80, {80, 25});
@@ -126,10 +128,12 @@ std::size_t first_foreign(const std::string& out, const std::set<std::string>& o
         if (b >= 0x20 && b != 0x7f) reach[i + 1] = true; // text
         for (std::size_t n = 1; n <= 24 && i + n <= out.size(); ++n)
             if (ok.count(out.substr(i, n)) != 0) reach[i + n] = true;
-        if (const std::size_t e = csi_end(out, i); e > i && joined_sgr(ok, out.substr(i, e - i))) reach[e] = true;
+        if (const std::size_t e = csi_end(out, i); e > i && joined_sgr(ok, out.substr(i, e - i)))
+            reach[e] = true;
         if (out.compare(i, 3, "\x1b#6") == 0 || out.compare(i, 3, "\x1b#5") == 0)
             if (extension(d, out.substr(i, 3))) reach[i + 3] = true;
-        if (const std::size_t e = csi_end(out, i); e > i && extension(d, out.substr(i, e - i))) reach[e] = true;
+        if (const std::size_t e = csi_end(out, i); e > i && extension(d, out.substr(i, e - i)))
+            reach[e] = true;
     }
     return reach[out.size()] ? std::string::npos : last;
 }
@@ -149,7 +153,8 @@ TEST(TerminfoLanguage, EveryByteIsTheEntrysOwnOrAGrantedExtension) {
         con::renderer r(d);
         const std::string out = everything(r);
         const std::size_t at = first_foreign(out, ok, d);
-        EXPECT_EQ(at, std::string::npos) << testing::PrintToString(out.substr(at == std::string::npos ? 0 : at, 24));
+        EXPECT_EQ(at, std::string::npos)
+            << testing::PrintToString(out.substr(at == std::string::npos ? 0 : at, 24));
     }
 }
 
@@ -158,7 +163,8 @@ TEST(TerminfoLanguage, EveryByteIsTheEntrysOwnOrAGrantedExtension) {
 TEST(TerminfoLanguage, TheReaderRefusesWhatTheEntryLacks) {
     std::string missing;
     const std::set<std::string> ok = sayable("eterm-color", missing);
-    con::terminal_description d = con::probe::describe("eterm-color", "", {}, con::read_terminfo("eterm-color"), "UTF-8");
+    con::terminal_description d =
+        con::probe::describe("eterm-color", "", {}, con::read_terminfo("eterm-color"), "UTF-8");
     d.language = con::ansi_language();
     con::renderer r(d);
     EXPECT_NE(first_foreign(everything(r), ok, d), std::string::npos);
@@ -182,7 +188,8 @@ TEST(TerminfoLanguage, WhatAnEntryLacksIsDoneThePlainerWay) {
     EXPECT_EQ(out.find("G"), std::string::npos) << testing::PrintToString(out);
     EXPECT_EQ(out.find("X"), std::string::npos) << testing::PrintToString(out);
     EXPECT_EQ(out.find("\x1b[93"), std::string::npos) << testing::PrintToString(out);
-    EXPECT_NE(out.find("\x1b[33;1m"), std::string::npos) << testing::PrintToString(out); // yellow: brown in bold
+    EXPECT_NE(out.find("\x1b[33;1m"), std::string::npos)
+        << testing::PrintToString(out); // yellow: brown in bold
     EXPECT_NE(out.find("\x1b[5;11H"), std::string::npos) << testing::PrintToString(out);
     EXPECT_NE(out.find(std::string(20, ' ')), std::string::npos) << testing::PrintToString(out);
     EXPECT_EQ(out.find("?25"), std::string::npos) << "eterm-color has no civis: the cursor is left as it is";

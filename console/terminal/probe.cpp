@@ -187,7 +187,10 @@ asking may_ask_about_itself(std::string_view term, const emulator_names& names) 
 
 terminal_description describe(std::string_view term, std::string_view colorterm, const emulator_names& names,
                               const terminfo_entry& entry, std::string_view codeset) {
-    return {depth_for(entry, colorterm, term), capabilities_for(term, names, entry), glyphs_for(codeset), {},
+    return {depth_for(entry, colorterm, term),
+            capabilities_for(term, names, entry),
+            glyphs_for(codeset),
+            {},
             entry.language};
 }
 

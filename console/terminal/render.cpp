@@ -53,7 +53,8 @@ std::string extended_colour(colour_depth depth, int c, bool background) {
 std::string_view sgr_parameters(std::string_view s) {
     if (s.size() < 3 || !s.starts_with("\x1b[") || !s.ends_with('m')) return {};
     const std::string_view p = s.substr(2, s.size() - 3);
-    return p.find_first_not_of("0123456789;:") == std::string_view::npos && !p.empty() ? p : std::string_view();
+    return p.find_first_not_of("0123456789;:") == std::string_view::npos && !p.empty() ? p
+                                                                                       : std::string_view();
 }
 
 // Appends `next` to the pen's strings `parts`: two SGR sequences one after
@@ -86,7 +87,6 @@ std::string notice_text(const frame& f, int width, const notice_words& texts) {
 }
 
 } // namespace
-
 
 namespace {
 
@@ -337,9 +337,8 @@ void renderer::clear(std::string& out) {
 // terminal as wide as the picture is erased so; rows below it are erased
 // again in the terminal's own colours.
 void renderer::clear_in_colour(const frame& f, std::string& out) {
-    const int key = caps_.erase_in_colour && colours_ > 0 && size_.cols == f.cols * cell_width(f)
-                        ? common_blank(f)
-                        : -1;
+    const int key =
+        caps_.erase_in_colour && colours_ > 0 && size_.cols == f.cols * cell_width(f) ? common_blank(f) : -1;
     if (key < 0) return clear(out);
     reset_pen(out);
     set_pen({key >> 4, key & 15, 0, 0}, out);
@@ -368,7 +367,8 @@ int renderer::erase(const frame& f, int x, int y, std::string& out) {
     pen p = seen(c).colours;
     const auto same = [&](cell o) {
         const look m = seen(o);
-        if (m.ch != ' ' || m.colours.bg != p.bg || (m.colours.fg != any && p.fg != any && m.colours.fg != p.fg))
+        if (m.ch != ' ' || m.colours.bg != p.bg ||
+            (m.colours.fg != any && p.fg != any && m.colours.fg != p.fg))
             return false;
         if (p.fg == any) p.fg = m.colours.fg;
         return true;
@@ -513,10 +513,13 @@ std::string renderer::shortest_move(const frame& f, int col, int row) const {
     } else if (at_.row > 0 && row == at_.row + 1 && !lang_.cr.empty() && !lang_.cud1.empty()) {
         std::string s = lang_.cr + lang_.cud1;
         std::string run;
-        const std::string along = col == 1 ? std::string() : rewrite(f, 1, col, row, run, 5) ? run : right(col - 1);
+        const std::string along = col == 1                          ? std::string()
+                                  : rewrite(f, 1, col, row, run, 5) ? run
+                                                                    : right(col - 1);
         if (col == 1 || !along.empty()) consider(s + along);
     }
-    if (at_.row > 0 && row > at_.row && at_.col == col && lang_.cud.present()) consider(lang_.cud(row - at_.row));
+    if (at_.row > 0 && row > at_.row && at_.col == col && lang_.cud.present())
+        consider(lang_.cud(row - at_.row));
     if (at_.row > 0 && at_.col == col && lang_.vpa.present()) consider(lang_.vpa(row - 1));
     return best;
 }
@@ -571,9 +574,10 @@ std::string renderer::colour(int c, bool background) const {
     if (depth_ == colour_depth::truecolor || (depth_ == colour_depth::palette256 && table.size() < 256))
         return extended_colour(depth_, c, background);
     const auto pc = static_cast<std::size_t>(c);
-    const std::size_t i = depth_ == colour_depth::palette256
-                              ? static_cast<std::size_t>(palette::xterm_of[pc])
-                              : static_cast<std::size_t>(palette::ansi_of[pc % 8] + (c >= 8 && colours_ >= 16 ? 8 : 0));
+    const std::size_t i =
+        depth_ == colour_depth::palette256
+            ? static_cast<std::size_t>(palette::xterm_of[pc])
+            : static_cast<std::size_t>(palette::ansi_of[pc % 8] + (c >= 8 && colours_ >= 16 ? 8 : 0));
     return i < table.size() ? table[i] : std::string();
 }
 

@@ -87,9 +87,9 @@ private:
     colour_depth depth_;
     capabilities caps_;
     drawing_language lang_;
-    int colours_ = 16;          // the colours the terminal shows: 0, 8, 16 or more
-    bool sgr0_ascii_ = false;   // sgr0 also puts the ASCII set in G0
-    bool acs_enabled_ = false;  // the entry's enacs was sent since the picture was lost
+    int colours_ = 16;         // the colours the terminal shows: 0, 8, 16 or more
+    bool sgr0_ascii_ = false;  // sgr0 also puts the ASCII set in G0
+    bool acs_enabled_ = false; // the entry's enacs was sent since the picture was lost
     glyph_table glyphs_;
     notice_words notice_words_;
     bool line_drawing_ = false; // some glyph is sent from the DEC graphics set
