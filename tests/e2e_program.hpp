@@ -293,6 +293,13 @@ struct pc_look {
     bool bg_hidden = false; // a full block drawn as a blank on its colour: its own background is not seen
 };
 
+// A cell that shows colour `c` all over, as the mouse cursor over a full
+// block does: the block in `c`, or a blank on `c` (drawn by its background
+// alone, its foreground unseen).
+inline bool solid(const pc_look& l, int c) {
+    return (l.ch == U'█' && l.fg == c) || (l.ch == U' ' && !l.blink && l.bg == c);
+}
+
 // The terminal column of PC column `x`: each cell of the 40-column mode is
 // two terminal columns wide.
 inline int terminal_col(int x, int mode_cols) { return mode_cols == 40 ? 2 * x - 1 : x; }

@@ -162,7 +162,7 @@ TEST_F(Drawing, AStrokePaintsTheCellsTheMouseHeldTheButtonOn) {
     EXPECT_EQ(p.last_input(), "\x1b[<0;20;15M");
     // Painted black under the mouse cursor shows as light grey on light grey.
     const auto painted_under_mouse = [&](int x, int y) {
-        return [&, x, y] { return shows(p, x, y, U'█', 7, 7, d); };
+        return [&, x, y] { return solid(at(p, x, y, d), 7); };
     };
     ASSERT_TRUE(p.wait_until(painted_under_mouse(20, 15)));
     const std::pair<int, int> path[] = {{21, 15}, {22, 15}, {22, 16}, {22, 17}};
@@ -191,7 +191,7 @@ TEST_F(Drawing, ADragWrittenInOnePiecePaintsEveryCellOfIt) {
     for (int x = 21; x <= 49; ++x) drag += "\x1b[<32;" + std::to_string(x) + ";25M";
     drag += "\x1b[<0;49;25m";
     p.type_raw(drag);
-    ASSERT_TRUE(p.wait_until([&] { return shows(p, 49, 25, U'█', 7, 7, d); })) << "the last cell";
+    ASSERT_TRUE(p.wait_until([&] { return solid(at(p, 49, 25, d), 7); })) << "the last cell";
     park();
     int painted = 0;
     for (int x = 20; x <= 49; ++x) painted += shows(p, x, 25, U'█', 0, 0, d) ? 1 : 0;
@@ -203,9 +203,8 @@ TEST_F(Drawing, ADragWrittenInOnePiecePaintsEveryCellOfIt) {
 // A colour from the palette, then the big brush: a 7-by-5 block in that
 // colour with the mouse cell in its middle column and fourth row.
 TEST_F(Drawing, PaletteColourAndTheBigBrush) {
-    click_unseen(7, 15); // swatch 4, red
-    ASSERT_TRUE(
-        hold_until(30, 30, [&] { return shows(p, 30, 30, U'█', 4 ^ 7, 7, d); })); // under the mouse cursor
+    click_unseen(7, 15);                                                             // swatch 4, red
+    ASSERT_TRUE(hold_until(30, 30, [&] { return solid(at(p, 30, 30, d), 4 ^ 7); })); // under the mouse cursor
     park();
     EXPECT_TRUE(shows(p, 30, 30, U'█', 4, 0, d));
     EXPECT_TRUE(shows(p, 31, 30, U'█', 15, 0, d));
@@ -226,7 +225,7 @@ TEST_F(Drawing, PaletteColourAndTheBigBrush) {
 TEST_F(Drawing, PopUpMenuWithCancelNewAndExit) {
     const termios before = p.pty->before;
     click_unseen(7, 15); // red
-    ASSERT_TRUE(hold_until(50, 30, [&] { return at(p, 50, 30, d).fg == (4 ^ 7); }));
+    ASSERT_TRUE(hold_until(50, 30, [&] { return solid(at(p, 50, 30, d), 4 ^ 7); }));
     park();
     ASSERT_TRUE(shows(p, 50, 30, U'█', 4, 0, d));
 
@@ -259,7 +258,7 @@ TEST_F(Drawing, PopUpMenuWithCancelNewAndExit) {
     park();
     EXPECT_TRUE(shows(p, 3, 13, U'█', 1, 0, d));
     EXPECT_TRUE(shows(p, 12, 8, U'╔', 10, 0, d));
-    ASSERT_TRUE(hold_until(60, 40, [&] { return at(p, 60, 40, d).fg == (4 ^ 7); }));
+    ASSERT_TRUE(hold_until(60, 40, [&] { return solid(at(p, 60, 40, d), 4 ^ 7); }));
     park();
     EXPECT_TRUE(shows(p, 60, 40, U'█', 4, 0, d));
 

@@ -36,7 +36,7 @@ pc_look at(const program& p, int x, int y) { return look(p.screen, x, y, 80, dep
 // Painted black under the mouse cursor: light grey on light grey.
 bool painted_under_mouse(const program& p, int x, int y) {
     const pc_look l = at(p, x, y);
-    return l.ch == U'█' && l.fg == 7 && l.bg == 7;
+    return solid(l, 7);
 }
 
 bool menu_open(const program& p) {

@@ -31,7 +31,7 @@ bool drawing_up(const program& p) {
 // whatever depth the terminal was taken to have.
 bool painted_under_mouse(const program& p, int x, int y, depth d) {
     const pc_look l = look(p.screen, x, y, 80, d);
-    return l.ch == U'█' && l.fg == 7 && l.bg == 7;
+    return solid(l, 7);
 }
 
 // Holds the left button on a canvas cell: true when the paint shows.

@@ -185,8 +185,8 @@ TEST(TerminfoLanguage, WhatAnEntryLacksIsDoneThePlainerWay) {
     for (int x = 50; x < 70; ++x) cells[static_cast<std::size_t>(4 * 80 + x)] = {' ', 0x10};
     cells[9 * 80 + 60] = {'b', 0x07};
     r.render(f, {80, 25}, out);
-    EXPECT_EQ(out.find("G"), std::string::npos) << testing::PrintToString(out);
-    EXPECT_EQ(out.find("X"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find('G'), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find('X'), std::string::npos) << testing::PrintToString(out);
     EXPECT_EQ(out.find("\x1b[93"), std::string::npos) << testing::PrintToString(out);
     EXPECT_NE(out.find("\x1b[33;1m"), std::string::npos)
         << testing::PrintToString(out); // yellow: brown in bold

@@ -441,7 +441,10 @@ void renderer::notice(const frame& f, shape size, std::string& out) {
 
 void renderer::draw(const frame& f, int x, int y, cell c, std::string& out) {
     const int col = terminal_col(f, x);
-    const look l = seen(c);
+    look l = seen(c);
+    // The mouse cursor moves on at once: over a block it is drawn by its
+    // background alone, which keeps the pen's foreground for the stamps.
+    if (f.mouse_at(x, y) && l.ch == ' ') l.colours.fg = any;
     const bool unsure = glyphs_[l.ch].uncertain;
     const bool doubled_columns = step(f) == 2;
     if (doubled_columns && unsure) {

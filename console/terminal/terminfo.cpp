@@ -162,7 +162,8 @@ drawing_language ansi_language() {
         l.setaf.push_back("\x1b[" + std::to_string(c < 8 ? 30 + c : 82 + c) + "m");
         l.setab.push_back("\x1b[" + std::to_string(c < 8 ? 40 + c : 92 + c) + "m");
     }
-    for (const char c : std::string_view("`afgjklmnopqrstuvwxyz{|}~")) l.acs[static_cast<std::size_t>(c)] = c;
+    for (const char c : std::string_view("`afgjklmnopqrstuvwxyz{|}~"))
+        l.acs[static_cast<unsigned char>(c)] = c;
     return l;
 }
 
