@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/terminal/charset.hpp"
-#include "console/terminal/terminfo.hpp"
+#include "console/terminal/language.hpp"
 
 namespace console {
 
