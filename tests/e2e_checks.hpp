@@ -29,7 +29,9 @@ inline bool same_settings(const termios& a, const termios& b) {
 // Raw input as the programs take it: no echo, not canonical, but Ctrl-C and
 // Ctrl-Z still signals.
 inline bool raw(const termios& t) {
-    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 && (t.c_iflag & (ICRNL | IXON)) == 0;
+    // No carriage return added to a line feed while the program draws.
+    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 &&
+           (t.c_iflag & (ICRNL | IXON)) == 0 && (t.c_oflag & ONLCR) == 0;
 }
 
 // Escapes shown readably, for failure messages.

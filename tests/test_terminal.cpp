@@ -52,7 +52,9 @@ bool same_settings(const termios& a, const termios& b) {
 }
 
 bool raw(const termios& t) {
-    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 && (t.c_iflag & (ICRNL | IXON)) == 0;
+    // No carriage return added to a line feed while the program draws.
+    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 &&
+           (t.c_iflag & (ICRNL | IXON)) == 0 && (t.c_oflag & ONLCR) == 0;
 }
 
 // --- the programs the child runs ---------------------------------------------
