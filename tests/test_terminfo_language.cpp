@@ -10,12 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "console/headless/host.hpp"
 #include "console/terminal/probe.hpp"
 #include "console/terminal/render.hpp"
 
 #include <curses.h> // last: its macros would rename the console's functions
 #include <term.h>
 #undef cursor_visible // a capability name in term.h, a frame member here
+
+namespace reelmatik {
+void main();
+}
+namespace cizim {
+void main();
+}
 
 namespace con = console;
 
@@ -152,6 +160,59 @@ TEST(TerminfoLanguage, EveryByteIsTheEntrysOwnOrAGrantedExtension) {
         const con::terminal_description d = con::probe::describe(term, "", {}, entry, "UTF-8");
         con::renderer r(d);
         const std::string out = everything(r);
+        const std::size_t at = first_foreign(out, ok, d);
+        EXPECT_EQ(at, std::string::npos)
+            << testing::PrintToString(out.substr(at == std::string::npos ? 0 : at, 24));
+    }
+}
+
+// The frames the programs themselves show: the game's opening, play screen,
+// a spin and the help page; the drawing program's screen and a stroke.
+std::vector<con::headless_host::kept_frame> programs_frames() {
+    std::vector<con::headless_host::kept_frame> all;
+    {
+        con::headless_host::options o;
+        o.keep_frames = true;
+        con::headless_host h(o);
+        h.input_at(7'000, std::string(con::term::down));
+        h.input_at(7'100, std::string(con::term::enter));
+        h.input_at(12'000, "x");
+        h.input_at(12'100, std::string(con::term::down) + std::string(con::term::down));
+        h.input_at(12'200, std::string(con::term::enter));
+        con::run(h, reelmatik::main);
+        all = h.kept_frames();
+    }
+    con::headless_host::options o;
+    o.keep_frames = true;
+    o.size = {80, 50};
+    con::headless_host h(o);
+    for (std::uint64_t pass = 1; pass <= 12; ++pass)
+        h.input_after_call(3, pass,
+                           pass == 1 ? con::term::sgr_press(0, 20, 20)
+                                     : con::term::sgr_move(20 + static_cast<int>(pass), 20, 0));
+    con::run(h, cizim::main);
+    for (const auto& k : h.kept_frames()) all.push_back(k);
+    return all;
+}
+
+TEST(TerminfoLanguage, TheProgramsOwnFramesToo) {
+    const auto frames = programs_frames();
+    ASSERT_GT(frames.size(), 100U);
+    for (const char* term : {"xterm-256color", "vt100", "linux", "screen", "eterm-color", "xterm-16color"}) {
+        SCOPED_TRACE(term);
+        std::string missing;
+        const std::set<std::string> ok = sayable(term, missing);
+        const con::terminal_description d =
+            con::probe::describe(term, "", {}, con::read_terminfo(term), "UTF-8");
+        con::renderer r(d);
+        std::string out;
+        for (const auto& k : frames) {
+            con::frame f;
+            f.cols = k.cols, f.rows = k.rows, f.cells = k.cells, f.cursor_visible = k.cursor_visible;
+            f.mouse_visible = k.mouse_visible, f.mouse_x = k.mouse_x, f.mouse_y = k.mouse_y;
+            r.render(f, {80, 50}, out);
+        }
+        r.restore(out);
         const std::size_t at = first_foreign(out, ok, d);
         EXPECT_EQ(at, std::string::npos)
             << testing::PrintToString(out.substr(at == std::string::npos ? 0 : at, 24));
