@@ -88,23 +88,21 @@ TEST_F(Keeping, ADrawingSavedComesBackAndIsSavedAgain) {
         p.mouse_button(left_button, true);
         p.pump(300);
         p.mouse_button(left_button, false);
-        ASSERT_TRUE(hold_until(p, 30, 20, [&] {
-            return solid(look(p.screen, 30, 20, 80, d), 4 ^ 7); // the mouse cursor over the block }));
-            const int status = quit_by_the_exit_mark(p);
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-            EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
-            EXPECT_EQ(p.pty->error_output(), "");
+        // The mouse cursor over the block: one colour all over.
+        ASSERT_TRUE(hold_until(p, 30, 20, [&] { return solid(look(p.screen, 30, 20, 80, d), 4 ^ 7); }));
+        const int status = quit_by_the_exit_mark(p);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
+        EXPECT_EQ(p.pty->error_output(), "");
     }
     const auto saved = canvas_in(first);
     ASSERT_TRUE(saved.has_value()) << "no drawing of ours in " << first;
     EXPECT_EQ((*saved)[(30 - 13) + (20 - 9) * 67].attr, 0x04);
 
     program p(cizim_binary, drawing_with({"--open=" + first, "--save=" + second}));
-    ASSERT_TRUE(p.wait_until([&] {
-            return started_up(p); })) << readable(p.written());
-    ASSERT_TRUE(p.wait_until([&] {
-            return shows(p, 30, 20, 4, 0); })) << "the red cell is not back";
+    ASSERT_TRUE(p.wait_until([&] { return started_up(p); })) << readable(p.written());
+    ASSERT_TRUE(p.wait_until([&] { return shows(p, 30, 20, 4, 0); })) << "the red cell is not back";
     EXPECT_TRUE(shows(p, 31, 20, 15, 0));
     EXPECT_TRUE(shows(p, 3, 13, 1, 0)) << "the panel as ever";
     p.signal(SIGTERM);
@@ -112,63 +110,62 @@ TEST_F(Keeping, ADrawingSavedComesBackAndIsSavedAgain) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(canvas_in(second), saved);
-    }
+}
 
-    // Each refused before anything reaches the terminal: one line naming the
-    // file (its control characters as '?'), status 2.
-    TEST_F(Keeping, FilesAndPlacesThatCannotBeUsedAreRefusedFirst) {
-        {
-            std::ofstream(in("notes.txt")) << "not a picture\n";
-            std::ofstream(in("other.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n";
-            std::filesystem::create_directory(in("folder"));
-        }
-        const std::string escape_name = in("\x1b[31mred.png");
-        std::ofstream(escape_name) << "x";
-        const struct {
-            std::vector<std::string> args;
-            std::string line;
-        } cases[] = {
-            {{"--open", in("notes.txt")}, "cizim: '" + in("notes.txt") + "' is not a picture saved by cizim"},
-            {{"--open", in("other.png")}, "cizim: '" + in("other.png") + "' is not a picture saved by cizim"},
-            {{"--open", in("folder")}, "cizim: cannot open '" + in("folder") + "': Is a directory"},
-            {{"--open", in("missing.png")},
-             "cizim: cannot open '" + in("missing.png") + "': No such file or directory"},
-            {{"--open", escape_name}, "cizim: '" + in("?[31mred.png") + "' is not a picture saved by cizim"},
-            {{"--save", in("folder")}, "cizim: cannot save in '" + in("folder") + "': Is a directory"},
-            {{"--save", "/dev/null"}, "cizim: cannot save in '/dev/null': not a regular file"},
-            {{"--save", in("no/such.png")},
-             "cizim: cannot save in '" + in("no/such.png") + "': No such file or directory"},
-            {{"--save"}, "cizim: option '--save' requires a file\nTry 'cizim --help' for more information."},
-        };
-        std::vector<std::unique_ptr<program>> ps;
-        for (const auto& c : cases)
-            ps.push_back(std::make_unique<program>(cizim_binary, drawing_with(c.args)));
-        for (std::size_t i = 0; i < ps.size(); ++i) {
-            SCOPED_TRACE(cases[i].line);
-            program& p = *ps[i];
-            const int status = p.wait_exit(3000);
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            EXPECT_EQ(WEXITSTATUS(status), 2);
-            EXPECT_EQ(p.pty->error_output(), cases[i].line + "\n");
-            EXPECT_EQ(p.written(), "") << "the terminal was touched";
-            EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
-        }
-        EXPECT_FALSE(std::filesystem::exists("/dev/null.png"));
+// Each refused before anything reaches the terminal: one line naming the
+// file (its control characters as '?'), status 2.
+TEST_F(Keeping, FilesAndPlacesThatCannotBeUsedAreRefusedFirst) {
+    {
+        std::ofstream(in("notes.txt")) << "not a picture\n";
+        std::ofstream(in("other.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n";
+        std::filesystem::create_directory(in("folder"));
     }
-
-    TEST_F(Keeping, ASaveThatFailsAtTheEndIsSaidAfterTheTerminalIsGivenBack) {
-        std::filesystem::create_directory(in("going"));
-        const std::string file = in("going/drawing.png");
-        program p(cizim_binary, drawing_with({"--save", file}));
-        ASSERT_TRUE(p.wait_until([&] { return started_up(p); })) << readable(p.written());
-        std::filesystem::remove_all(in("going"));
-        const int status = quit_by_the_exit_mark(p);
+    const std::string escape_name = in("\x1b[31mred.png");
+    std::ofstream(escape_name) << "x";
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"--open", in("notes.txt")}, "cizim: '" + in("notes.txt") + "' is not a picture saved by cizim"},
+        {{"--open", in("other.png")}, "cizim: '" + in("other.png") + "' is not a picture saved by cizim"},
+        {{"--open", in("folder")}, "cizim: cannot open '" + in("folder") + "': Is a directory"},
+        {{"--open", in("missing.png")},
+         "cizim: cannot open '" + in("missing.png") + "': No such file or directory"},
+        {{"--open", escape_name}, "cizim: '" + in("?[31mred.png") + "' is not a picture saved by cizim"},
+        {{"--save", in("folder")}, "cizim: cannot save in '" + in("folder") + "': Is a directory"},
+        {{"--save", "/dev/null"}, "cizim: cannot save in '/dev/null': not a regular file"},
+        {{"--save", in("no/such.png")},
+         "cizim: cannot save in '" + in("no/such.png") + "': No such file or directory"},
+        {{"--save"}, "cizim: option '--save' requires a file\nTry 'cizim --help' for more information."},
+    };
+    std::vector<std::unique_ptr<program>> ps;
+    for (const auto& c : cases) ps.push_back(std::make_unique<program>(cizim_binary, drawing_with(c.args)));
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        SCOPED_TRACE(cases[i].line);
+        program& p = *ps[i];
+        const int status = p.wait_exit(3000);
         ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(p.pty->error_output(),
-                  "cizim: cannot save the drawing in '" + file + "': No such file or directory\n");
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(p.pty->error_output(), cases[i].line + "\n");
+        EXPECT_EQ(p.written(), "") << "the terminal was touched";
         EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
-        expect_modes_undone(p.written(), true);
     }
+    EXPECT_FALSE(std::filesystem::exists("/dev/null.png"));
+}
+
+TEST_F(Keeping, ASaveThatFailsAtTheEndIsSaidAfterTheTerminalIsGivenBack) {
+    std::filesystem::create_directory(in("going"));
+    const std::string file = in("going/drawing.png");
+    program p(cizim_binary, drawing_with({"--save", file}));
+    ASSERT_TRUE(p.wait_until([&] { return started_up(p); })) << readable(p.written());
+    std::filesystem::remove_all(in("going"));
+    const int status = quit_by_the_exit_mark(p);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(p.pty->error_output(),
+              "cizim: cannot save the drawing in '" + file + "': No such file or directory\n");
+    EXPECT_TRUE(same_settings(p.pty->settings(), p.pty->before));
+    expect_modes_undone(p.written(), true);
+}
 
 } // namespace
