@@ -23,14 +23,14 @@ constexpr std::uint8_t mouse_cursor_mask = 0x77;
 SCREEN* as_screen(void* s) { return static_cast<SCREEN*>(s); }
 } // namespace
 
-curses_peer::curses_peer(int cols, int rows) : pair_made_(256, false) {
+curses_peer::curses_peer(int cols, int rows, bool sixteen) : pair_made_(256, false), sixteen_(sixteen) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     out_ = std::tmpfile();
     in_ = std::fopen("/dev/null", "r");
     if (out_ == nullptr || in_ == nullptr) throw std::runtime_error("no file for the curses terminal");
     setenv("LINES", std::to_string(rows).c_str(), 1);
     setenv("COLUMNS", std::to_string(cols).c_str(), 1);
-    SCREEN* s = newterm("xterm-256color", out_, in_);
+    SCREEN* s = newterm(sixteen ? "xterm-16color" : "xterm-256color", out_, in_);
     unsetenv("LINES");
     unsetenv("COLUMNS");
     if (s == nullptr) throw std::runtime_error("ncurses knows no xterm-256color");
@@ -56,8 +56,13 @@ short curses_peer::pair_of(std::uint8_t attr) {
     const int colours = attr & 0x7F;
     const auto pair = static_cast<short>(colours + 1);
     if (!pair_made_[static_cast<std::size_t>(colours)]) {
-        init_extended_pair(pair, console::palette::xterm_of[static_cast<std::size_t>(attr & 15)],
-                           console::palette::xterm_of[static_cast<std::size_t>(attr >> 4 & 7)]);
+        const auto ansi = [](int c) {
+            return console::palette::ansi_of[static_cast<std::size_t>(c % 8)] + (c >= 8 ? 8 : 0);
+        };
+        if (sixteen_) init_extended_pair(pair, ansi(attr & 15), ansi(attr >> 4 & 7));
+        else
+            init_extended_pair(pair, console::palette::xterm_of[static_cast<std::size_t>(attr & 15)],
+                               console::palette::xterm_of[static_cast<std::size_t>(attr >> 4 & 7)]);
         pair_made_[static_cast<std::size_t>(colours)] = true;
     }
     return pair;

@@ -21,9 +21,9 @@ struct picture {
 
 class curses_peer {
 public:
-    // A curses screen of `cols` x `rows` on an xterm-256color terminal whose
-    // output goes to a file.
-    curses_peer(int cols, int rows);
+    // A curses screen of `cols` x `rows` on an xterm-256color terminal
+    // (xterm-16color where `sixteen`) whose output goes to a file.
+    curses_peer(int cols, int rows, bool sixteen = false);
     ~curses_peer();
     curses_peer(const curses_peer&) = delete;
     curses_peer& operator=(const curses_peer&) = delete;
@@ -44,6 +44,7 @@ private:
     void* screen_ = nullptr; // SCREEN*, kept out of this header with the curses macros
     std::vector<bool> pair_made_;
     bool first_ = true;
+    bool sixteen_ = false;
 };
 
 } // namespace bench

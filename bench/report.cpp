@@ -42,7 +42,7 @@ std::string wire_table(const results& r) {
     std::string s =
         "## Bytes on the wire\n\n"
         "Frames recorded on the headless host from the programs' own code; ours drawn by "
-        "`console::renderer`, the peer by ncurses " NCURSES_VERSION_TEXT
+        "`console::renderer` in xterm-256color's terminfo strings, the peer by ncurses " NCURSES_VERSION_TEXT
         " (`newterm`, TERM=xterm-256color, nearest 256 colours, one refresh per frame; its terminal "
         "set-up before the first clear not counted). Every frame of all three is read back by an "
         "emulated terminal (libvterm) and compared with the recorded picture: the counts are of the "

@@ -118,9 +118,9 @@ std::vector<std::pair<int, int>> stroke_path(int cells) {
     return path;
 }
 
-scenario stroke() {
+scenario stroke(int cells = 100) {
     headless_host h = drawing_host();
-    const auto path = stroke_path(100);
+    const auto path = stroke_path(cells);
     std::uint64_t pass = 0;
     for (const auto& [col, row] : path) {
         ++pass;
@@ -134,7 +134,10 @@ scenario stroke() {
     all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(path.size() + 1));
     kept_frame start = all.front();
     all.erase(all.begin());
-    return {"stroke of 100 small stamps", drawing_size, {std::move(start)}, std::move(all)};
+    return {"stroke of " + std::to_string(cells) + " small stamps",
+            drawing_size,
+            {std::move(start)},
+            std::move(all)};
 }
 
 scenario drawing_start() {
@@ -155,6 +158,31 @@ std::vector<scenario> record_scenarios() {
     out.push_back(stroke());
     out.push_back(credits());
     out.push_back(one_cell(play));
+    return out;
+}
+
+// The play screen drawn again after the help page: its any key ends the page.
+scenario play_after_help() {
+    std::vector<key_step> keys = then_enter(downs(3));
+    keys.push_back({keys.back().ms + 3'000, "x"});
+    auto [base, frames] = game_step(keys);
+    return {"play screen again after help", game_size, {std::move(base)}, std::move(frames)};
+}
+
+scenario menu_highlight() {
+    auto [base, frames] = game_step(downs(1));
+    return {"menu highlight", game_size, {std::move(base)}, std::move(frames)};
+}
+
+std::vector<scenario> record_floor_scenarios() {
+    std::vector<scenario> out;
+    out.push_back({"first play frame", game_size, {}, {play_screen()}});
+    out.push_back(play_after_help());
+    out.push_back(drawing_start());
+    out.push_back(stroke(30));
+    out.push_back(spin());
+    out.push_back(credits());
+    out.push_back(menu_highlight());
     return out;
 }
 

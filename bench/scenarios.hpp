@@ -25,6 +25,11 @@ struct scenario {
 // drawing screen at start-up, a stroke of 100 small stamps, and one changed
 // cell on the play screen.
 std::vector<scenario> record_scenarios();
+// The pictures measured against the floor: the first play frame, the play
+// screen again after the help page, the drawing screen at start-up, a
+// stroke of 30 stamps, one whole spin, the credits screen, one move of the
+// menu's highlight.
+std::vector<scenario> record_floor_scenarios();
 
 // The symbols that the recorded spin drew, for the table's note.
 std::string recorded_spin_symbols();

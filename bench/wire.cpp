@@ -88,8 +88,11 @@ void check(emulator& term, const kept_frame& k, console::colour_depth depth, std
 
 drawn ours(const scenario& s, console::colour_depth depth, std::string* last) {
     // The terminal the figures are for, named by its type alone: no
-    // variable says which emulator it is.
-    console::renderer r({depth, console::probe::capabilities_for("xterm-256color", {})});
+    // variable says which emulator it is. It is drawn in its entry's strings.
+    console::terminal_description desc =
+        console::probe::describe("xterm-256color", "", {}, console::read_terminfo("xterm-256color"), "UTF-8");
+    desc.depth = depth;
+    console::renderer r(desc);
     emulator term(s.size.cols, s.size.rows);
     drawn d;
     std::string out;

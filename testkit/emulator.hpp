@@ -31,6 +31,7 @@ struct shown_cell {
     int fg_index = -1, bg_index = -1;          // the palette index, where the colour came as one
     bool fg_direct = false, bg_direct = false; // the colour came as 24-bit RGB
     bool blink = false;
+    bool bold = false; // on a terminal of eight colours, a bright foreground
     friend bool operator==(const shown_cell&, const shown_cell&) = default;
 };
 
@@ -73,6 +74,7 @@ public:
         shown_cell s;
         s.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
         s.blink = c.attrs.blink != 0;
+        s.bold = c.attrs.bold != 0;
         take_colour(c.fg, s.fg, s.fg_default, s.fg_index, s.fg_direct);
         take_colour(c.bg, s.bg, s.bg_default, s.bg_index, s.bg_direct);
         return s;

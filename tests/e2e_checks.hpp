@@ -29,7 +29,9 @@ inline bool same_settings(const termios& a, const termios& b) {
 // Raw input as the programs take it: no echo, not canonical, but Ctrl-C and
 // Ctrl-Z still signals.
 inline bool raw(const termios& t) {
-    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 && (t.c_iflag & (ICRNL | IXON)) == 0;
+    // No carriage return added to a line feed while the program draws.
+    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 &&
+           (t.c_iflag & (ICRNL | IXON)) == 0 && (t.c_oflag & ONLCR) == 0;
 }
 
 // Escapes shown readably, for failure messages.
@@ -64,18 +66,23 @@ inline void expect_modes_undone(const std::string& all, bool mouse_was_on) {
             EXPECT_EQ(on, std::string::npos) << "mouse mode set with no mouse";
         }
     }
-    const std::size_t reset = all.rfind("\x1b[0m");
+    // The entry's sgr0 (CSI m) or the ANSI one (CSI 0 m).
+    const std::size_t reset = std::max(all.rfind("\x1b[0m") + 1, all.rfind("\x1b[m") + 1) - 1;
     const std::size_t shown = all.rfind("\x1b[?25h");
     ASSERT_NE(reset, std::string::npos) << readable(all);
-    ASSERT_NE(shown, std::string::npos) << readable(all);
     const std::size_t hidden = all.rfind("\x1b[?25l");
+    // An entry without civis and cnorm leaves the cursor as it is.
+    if (hidden != std::string::npos) {
+        ASSERT_NE(shown, std::string::npos) << readable(all);
+    }
     EXPECT_TRUE(hidden == std::string::npos || shown > hidden) << readable(all);
     // No colour is set after the reset.
     for (std::size_t at = all.find("\x1b[", reset + 1); at != std::string::npos;
          at = all.find("\x1b[", at + 1)) {
         std::size_t j = at + 2;
         while (j < all.size() && ((all[j] >= '0' && all[j] <= '9') || all[j] == ';' || all[j] == '?')) ++j;
-        EXPECT_FALSE(j < all.size() && all[j] == 'm' && all.compare(at, 4, "\x1b[0m") != 0)
+        EXPECT_FALSE(j < all.size() && all[j] == 'm' && all.compare(at, 4, "\x1b[0m") != 0 &&
+                     all.compare(at, 3, "\x1b[m") != 0)
             << "a colour set after the reset: " << readable(all);
     }
 }
@@ -103,7 +110,8 @@ inline int cells_changed(const std::vector<shown_cell>& before, const emulator& 
             if (moving && moving(c, r)) continue;
             const shown_cell& b = before[static_cast<std::size_t>((r - 1) * cols + (c - 1))];
             const shown_cell a = now.at(c, r - shift);
-            if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg) ++differ;
+            if (a.ch != b.ch || (a.ch != U' ' && a.fg != b.fg) || a.bg != b.bg)
+                ++differ; // a blank: its background
         }
     return differ;
 }
@@ -135,7 +143,9 @@ template <std::size_t n> void expect_cells(const emulator& e, const expected_cel
     for (const expected_cell& c : cells) {
         const pc_look l = look(e, c.x, c.y, 80, d);
         EXPECT_EQ(l.ch, c.ch) << "at " << c.x << "," << c.y;
-        EXPECT_EQ(l.fg, c.fg) << "foreground at " << c.x << "," << c.y;
+        if (c.ch != U' ') { // a blank shows no foreground
+            EXPECT_EQ(l.fg, c.fg) << "foreground at " << c.x << "," << c.y;
+        }
         if (!l.bg_hidden) {
             EXPECT_EQ(l.bg, c.bg) << "background at " << c.x << "," << c.y;
         }

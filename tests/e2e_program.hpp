@@ -315,7 +315,8 @@ inline int pc_colour_of(const shown_cell& c, bool background, depth d) {
         // ANSI numbers red-green-blue, the PC blue-green-red.
         constexpr int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
         if (index < 0 || index > 15) return -1;
-        return pc_of_ansi[index % 8] + (index >= 8 ? 8 : 0);
+        // Eight colours: a bright foreground is the dim one in bold.
+        return pc_of_ansi[index % 8] + (index >= 8 || (!background && c.bold) ? 8 : 0);
     }
     }
     return -1;
@@ -329,6 +330,13 @@ struct pc_look {
     bool blink;
     bool bg_hidden = false; // a full block drawn as a blank on its colour: its own background is not seen
 };
+
+// A cell that shows colour `c` all over, as the mouse cursor over a full
+// block does: the block in `c`, or a blank on `c` (drawn by its background
+// alone, its foreground unseen).
+inline bool solid(const pc_look& l, int c) {
+    return (l.ch == U'█' && l.fg == c) || (l.ch == U' ' && !l.blink && l.bg == c);
+}
 
 // The terminal column of PC column `x`: each cell of the 40-column mode is
 // two terminal columns wide.

@@ -119,7 +119,7 @@ TEST(Charset, TheRendererSwitchesToTheLineDrawingSetAndBack) {
     for (std::size_t k = 0; k < sizeof row; ++k) cells[80 * 4 + 9 + k].ch = row[k];
     out.clear();
     r.render(f, {80, 25}, out);
-    EXPECT_EQ(out, "\x1b[5;10H\x1b(0lqq \x1b(BCi\x1b(0k");
+    EXPECT_EQ(out, "\x1b[5;10H\x1b[37m\x1b(0lqq \x1b(BCi\x1b(0k");
     std::string back;
     r.restore(back);
     EXPECT_NE(back.find("\x1b(B"), std::string::npos);

@@ -317,7 +317,7 @@ TEST(Arguments, NoMouseAndTooSmallInTurkish) {
     {
         run_options o;
         o.rows = 50;
-        o.term = "dumb";
+        o.term = "vt100";
         o.extra_env = env;
         program p(cizim_binary, o);
         const int status = p.wait_exit(3000);

@@ -37,7 +37,7 @@ pc_look at(const program& p, int x, int y, depth d) { return look(p.screen, x, y
 
 bool shows(const program& p, int x, int y, char32_t ch, int fg, int bg, depth d) {
     const pc_look l = at(p, x, y, d);
-    return l.ch == ch && l.fg == fg && (l.bg == bg || l.bg_hidden);
+    return l.ch == ch && (ch == U' ' || l.fg == fg) && (l.bg == bg || l.bg_hidden);
 }
 
 void expect_start_up(const program& p, depth d) {
@@ -45,8 +45,7 @@ void expect_start_up(const program& p, depth d) {
     EXPECT_EQ(pc_text(p.screen, 1, 50, 80), std::string(80, ' '));
     EXPECT_EQ(pc_text(p.screen, 9, 1, 59), std::string(59, ' '));
     // The mouse cursor over (1, 1), a light grey on black blank: black on light grey.
-    EXPECT_EQ(at(p, 1, 1, d).bg, 7);
-    EXPECT_EQ(at(p, 1, 1, d).fg, 0);
+    EXPECT_EQ(at(p, 1, 1, d).bg, 7); // its black foreground does not show on a blank
     EXPECT_FALSE(p.screen.cursor_visible());
 }
 
@@ -166,7 +165,7 @@ TEST_F(Drawing, AStrokePaintsTheCellsTheMouseHeldTheButtonOn) {
     EXPECT_EQ(p.last_input(), "\x1b[<0;20;15M");
     // Painted black under the mouse cursor shows as light grey on light grey.
     const auto painted_under_mouse = [&](int x, int y) {
-        return [&, x, y] { return shows(p, x, y, U'█', 7, 7, d); };
+        return [&, x, y] { return solid(at(p, x, y, d), 7); };
     };
     ASSERT_TRUE(p.wait_until(painted_under_mouse(20, 15)));
     const std::pair<int, int> path[] = {{21, 15}, {22, 15}, {22, 16}, {22, 17}};
@@ -195,7 +194,7 @@ TEST_F(Drawing, ADragWrittenInOnePiecePaintsEveryCellOfIt) {
     for (int x = 21; x <= 49; ++x) drag += "\x1b[<32;" + std::to_string(x) + ";25M";
     drag += "\x1b[<0;49;25m";
     p.type_raw(drag);
-    ASSERT_TRUE(p.wait_until([&] { return shows(p, 49, 25, U'█', 7, 7, d); })) << "the last cell";
+    ASSERT_TRUE(p.wait_until([&] { return solid(at(p, 49, 25, d), 7); })) << "the last cell";
     park();
     int painted = 0;
     for (int x = 20; x <= 49; ++x) painted += shows(p, x, 25, U'█', 0, 0, d) ? 1 : 0;
@@ -207,9 +206,8 @@ TEST_F(Drawing, ADragWrittenInOnePiecePaintsEveryCellOfIt) {
 // A colour from the palette, then the big brush: a 7-by-5 block in that
 // colour with the mouse cell in its middle column and fourth row.
 TEST_F(Drawing, PaletteColourAndTheBigBrush) {
-    click_unseen(7, 15); // swatch 4, red
-    ASSERT_TRUE(
-        hold_until(30, 30, [&] { return shows(p, 30, 30, U'█', 4 ^ 7, 7, d); })); // under the mouse cursor
+    click_unseen(7, 15);                                                             // swatch 4, red
+    ASSERT_TRUE(hold_until(30, 30, [&] { return solid(at(p, 30, 30, d), 4 ^ 7); })); // under the mouse cursor
     park();
     EXPECT_TRUE(shows(p, 30, 30, U'█', 4, 0, d));
     EXPECT_TRUE(shows(p, 31, 30, U'█', 15, 0, d));
@@ -230,7 +228,7 @@ TEST_F(Drawing, PaletteColourAndTheBigBrush) {
 TEST_F(Drawing, PopUpMenuWithCancelNewAndExit) {
     const termios before = p.pty->before;
     click_unseen(7, 15); // red
-    ASSERT_TRUE(hold_until(50, 30, [&] { return at(p, 50, 30, d).fg == (4 ^ 7); }));
+    ASSERT_TRUE(hold_until(50, 30, [&] { return solid(at(p, 50, 30, d), 4 ^ 7); }));
     park();
     ASSERT_TRUE(shows(p, 50, 30, U'█', 4, 0, d));
 
@@ -263,7 +261,7 @@ TEST_F(Drawing, PopUpMenuWithCancelNewAndExit) {
     park();
     EXPECT_TRUE(shows(p, 3, 13, U'█', 1, 0, d));
     EXPECT_TRUE(shows(p, 12, 8, U'╔', 10, 0, d));
-    ASSERT_TRUE(hold_until(60, 40, [&] { return at(p, 60, 40, d).fg == (4 ^ 7); }));
+    ASSERT_TRUE(hold_until(60, 40, [&] { return solid(at(p, 60, 40, d), 4 ^ 7); }));
     park();
     EXPECT_TRUE(shows(p, 60, 40, U'█', 4, 0, d));
 

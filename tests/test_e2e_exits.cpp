@@ -70,7 +70,9 @@ bool drawing_goes_on(program& p) {
     // Painted black under the mouse cursor shows light grey on light grey.
     const bool painted = p.wait_until([&] {
         const shown_cell c = p.screen.at(40, 30);
-        return seen_glyph(c) == U'█' && nearest_pc_colour(c.fg) == 7 && nearest_pc_colour(c.bg) == 7;
+        const bool blank = c.ch == U' ' && !c.blink;
+        return (blank || (seen_glyph(c) == U'█' && nearest_pc_colour(c.fg) == 7)) &&
+               nearest_pc_colour(c.bg) == 7;
     });
     p.mouse_button(left_button, false);
     return painted;

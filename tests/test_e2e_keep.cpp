@@ -88,7 +88,8 @@ TEST_F(Keeping, ADrawingSavedComesBackAndIsSavedAgain) {
         p.mouse_button(left_button, true);
         p.pump(300);
         p.mouse_button(left_button, false);
-        ASSERT_TRUE(hold_until(p, 30, 20, [&] { return shows(p, 30, 20, 4 ^ 7, 7); }));
+        // The mouse cursor over the block: one colour all over.
+        ASSERT_TRUE(hold_until(p, 30, 20, [&] { return solid(look(p.screen, 30, 20, 80, d), 4 ^ 7); }));
         const int status = quit_by_the_exit_mark(p);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);

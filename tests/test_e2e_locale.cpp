@@ -80,7 +80,10 @@ void expect_same_picture(const program& utf8, const program& other, const consol
             if (g.line_drawing) want = line_drawing(g.bytes[0]);
             else if (g.size > 0)
                 want = static_cast<unsigned char>(g.bytes[0]) & 0x7F; // the emulator's 7 bits
-            const bool ok = o.ch == want && (g.size == 0 ? o.bg == u.fg : (o.fg == u.fg && o.bg == u.bg));
+            // A blank shows its background alone.
+            const bool ok = o.ch == want && (g.size == 0    ? o.bg == u.fg
+                                             : want == U' ' ? o.bg == u.bg
+                                                            : (o.fg == u.fg && o.bg == u.bg));
             if (!ok && ++differ <= 5)
                 ADD_FAILURE() << "at " << x << "," << y << ": U+" << std::hex << static_cast<int>(u.ch)
                               << " shown as U+" << static_cast<int>(o.ch) << ", wanted U+"

@@ -50,7 +50,7 @@ bool shows(const program& p, int x, int y, char32_t ch, int fg, int bg, depth d,
 // The colours alone, whatever the character.
 bool coloured(const program& p, int x, int y, int fg, int bg, depth d, int mode_cols = 80) {
     const pc_look l = look(p.screen, x, y, mode_cols, d);
-    return l.fg == fg && l.bg == bg;
+    return (l.ch == U' ' || l.fg == fg) && l.bg == bg; // a blank shows no foreground
 }
 
 std::string row_text(const program& p, int row) { return p.screen.text(1, row, p.screen.cols()); }

@@ -36,7 +36,7 @@ pc_look at(const program& p, int x, int y) { return look(p.screen, x, y, 80, dep
 // Painted black under the mouse cursor: light grey on light grey.
 bool painted_under_mouse(const program& p, int x, int y) {
     const pc_look l = at(p, x, y);
-    return l.ch == U'█' && l.fg == 7 && l.bg == 7;
+    return solid(l, 7);
 }
 
 bool menu_open(const program& p) {
@@ -50,7 +50,8 @@ int cells_unlike(const program& a, const program& b) {
     for (int y = 1; y <= 50; ++y)
         for (int x = 1; x <= 80; ++x) {
             const shown_cell p = a.screen.at(x, y), q = b.screen.at(x, y);
-            if (p.ch != q.ch || p.fg != q.fg || p.bg != q.bg) ++differ;
+            // A blank shows its background alone.
+            if (p.ch != q.ch || (p.ch != U' ' && p.fg != q.fg) || p.bg != q.bg) ++differ;
         }
     return differ;
 }

@@ -206,7 +206,7 @@ TEST(Stalls, ATerminalAsleepForSecondsAfterTheSignalStillGetsTheWholeWayOut) {
         expect_terminal_plain(p.screen);
         expect_whole_elements(p.written());
         // The way out is the last the terminal read: the prompt's line below the picture.
-        const std::string last = "\x1b[0m\x1b[?25h\x1b[" + std::to_string(c.s.rows) + "H\r\r\n";
+        const std::string last = "\x1b(B\x1b[m\x1b[?12l\x1b[?25h\x1b[" + std::to_string(c.s.rows) + ";1H\r\n";
         EXPECT_TRUE(p.written().ends_with(last)) << readable(p.written());
     }
 }

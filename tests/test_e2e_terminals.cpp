@@ -31,7 +31,7 @@ bool drawing_up(const program& p) {
 // whatever depth the terminal was taken to have.
 bool painted_under_mouse(const program& p, int x, int y, depth d) {
     const pc_look l = look(p.screen, x, y, 80, d);
-    return l.ch == U'█' && l.fg == 7 && l.bg == 7;
+    return solid(l, 7);
 }
 
 // Holds the left button on a canvas cell: true when the paint shows.
@@ -216,10 +216,29 @@ TEST(NotATerminal, OneLineOnStandardErrorAndStatusTwo) {
         }
 }
 
-// TERM=dumb and an empty TERM: the drawing program does not ask (the
-// question would show as text) and ends with status 1, no mouse.
-TEST(Terminals, DumbOrUnknownTerminalHasNoMouse) {
-    for (const char* term : {"dumb", ""}) {
+// TERM=dumb cannot place the cursor: both programs refuse it at once,
+// status 2, one line on standard error, nothing written to the terminal.
+TEST(Terminals, DumbTerminalIsRefused) {
+    for (const std::string& binary : {reelmatik_binary, cizim_binary}) {
+        run_options o;
+        o.rows = 50;
+        o.term = "dumb";
+        program p(binary, o);
+        const int status = p.wait_exit(3000);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(p.written(), "");
+        EXPECT_NE(p.pty->error_output().find(": this terminal cannot place the cursor: TERM=dumb\n"),
+                  std::string::npos)
+            << p.pty->error_output();
+    }
+}
+
+// A VT100 and an empty TERM: no family its answers name knows the mouse
+// question, so it is not asked (it would show as text), and the drawing
+// program ends with status 1, no mouse.
+TEST(Terminals, Vt100OrUnknownTerminalHasNoMouse) {
+    for (const char* term : {"vt100", ""}) {
         SCOPED_TRACE(std::string("TERM=") + term);
         run_options o;
         o.rows = 50;

@@ -155,6 +155,7 @@ struct terminal_model {
         switch (final) {
         case 'H': cy = n1, cx = n.size() > 1 ? std::max(1, n[1]) : 1; break;
         case 'G': cx = std::min(margin(), n1); break;
+        case 'd': cy = std::min(rows, n1); break;
         case 'C': cx = std::min(margin(), cx + n1); break;
         case 'B': cy = std::min(rows, cy + n1); break;
         case 'J':
@@ -229,8 +230,10 @@ struct terminal_model {
                 if (c.ch == 0xDB && want.blink == 0) want = {U' ', want.fg, want.fg, 0};
                 for (int half = 0; half < (dw ? 1 : w); ++half) {
                     const tcell& t = at(dw ? x : w * (x - 1) + 1 + half, y);
-                    if (t.ch != (half ? U' ' : want.ch) || t.fg != want.fg || t.bg != want.bg ||
-                        t.blink != want.blink)
+                    // A blank shows its background alone.
+                    const bool blank = half != 0 || want.ch == U' ';
+                    if (t.ch != (half ? U' ' : want.ch) || t.bg != want.bg ||
+                        (!blank && (t.fg != want.fg || t.blink != want.blink)))
                         return ::testing::AssertionFailure() << "cell " << x << "," << y << " half " << half;
                 }
             }
@@ -256,7 +259,8 @@ std::string row_of_blanks(int n) { return std::string(static_cast<std::size_t>(n
 TEST(Render, FirstFrameClearsThenWritesEveryCellRowByRow) {
     con::renderer r({colour_depth::palette256});
     picture p;
-    std::string want = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[38;5;248;48;5;16m";
+    // Blanks show their background alone: no foreground is set for them.
+    std::string want = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[48;5;16m";
     for (int y = 1; y <= 25; ++y) want += row_of_blanks(80) + (y < 25 ? "\r\n" : "");
     EXPECT_BYTES(render(r, p), want);
     EXPECT_EQ(render(r, p), ""); // nothing changed, nothing written
@@ -306,32 +310,34 @@ TEST(Render, ColoursPerDepth) {
     for (const row& t : table) {
         const std::string pc = "colour " + std::to_string(t.pc);
         // White on black around it, so only the colour asked about changes.
-        const auto changed = [&](colour_depth d, std::uint8_t base, std::uint8_t attr) {
+        // A glyph for a foreground, a blank for a background (a blank shows no other).
+        const auto changed = [&](colour_depth d, std::uint8_t base, std::uint8_t attr,
+                                 std::uint8_t ch = 'x') {
             con::renderer r({d});
             picture p;
             for (cell& c : p.cells) c.attr = base;
             render(r, p);
-            p.at(1, 1).attr = attr;
+            p.at(1, 1) = {ch, attr};
             return render(r, p);
         };
         const auto fg = static_cast<std::uint8_t>(t.pc == 0 ? 0x70 : t.pc);
         const auto fg_base = static_cast<std::uint8_t>(t.pc == 0 ? 0x77 : 0x00);
         EXPECT_BYTES(changed(colour_depth::ansi16, fg_base, fg),
-                     std::string("\x1b[H\x1b[") + t.ansi16_fg + "m ")
+                     std::string("\x1b[H\x1b[") + t.ansi16_fg + "mx")
             << pc;
         EXPECT_BYTES(changed(colour_depth::palette256, fg_base, fg),
-                     std::string("\x1b[H\x1b[38;5;") + t.xterm + "m ")
+                     std::string("\x1b[H\x1b[38;5;") + t.xterm + "mx")
             << pc;
         EXPECT_BYTES(changed(colour_depth::truecolor, fg_base, fg),
-                     std::string("\x1b[H\x1b[38;2;") + t.rgb + "m ")
+                     std::string("\x1b[H\x1b[38;2;") + t.rgb + "mx")
             << pc;
         if (t.pc < 8) {
             const auto bg = static_cast<std::uint8_t>(t.pc << 4 | 15);
             const std::uint8_t bg_base = t.pc == 0 ? 0x1F : 0x0F;
-            EXPECT_BYTES(changed(colour_depth::ansi16, bg_base, bg),
+            EXPECT_BYTES(changed(colour_depth::ansi16, bg_base, bg, ' '),
                          std::string("\x1b[H\x1b[") + t.ansi16_bg + "m ")
                 << pc;
-            EXPECT_BYTES(changed(colour_depth::truecolor, bg_base, bg),
+            EXPECT_BYTES(changed(colour_depth::truecolor, bg_base, bg, ' '),
                          std::string("\x1b[H\x1b[48;2;") + t.rgb + "m ")
                 << pc;
         }
@@ -348,12 +354,14 @@ TEST(Render, OnlyTheColourParametersThatChange) {
         const char* sgr;
     };
     const row table[] = {
+        // Blanks set no foreground, so the glyph's is always set; blink ends
+        // with sgr0, after which the colours are set again.
         {0x07, 0x04, "\x1b[31m"},      // foreground only
-        {0x07, 0x17, "\x1b[44m"},      // background only
-        {0x07, 0x87, "\x1b[5m"},       // blink on
-        {0x87, 0x07, "\x1b[25m"},      // blink off
+        {0x07, 0x17, "\x1b[37;44m"},   // background
+        {0x07, 0x87, "\x1b[37;5m"},    // blink on
+        {0x87, 0x07, "\x1b[37m"},      // blinking blanks set no blink
         {0x07, 0xCE, "\x1b[93;41;5m"}, // all three
-        {0x1E, 0x1E, ""},              // same colours, another character
+        {0x1E, 0x1E, "\x1b[93m"},      // same background
     };
     for (const row& t : table) {
         con::renderer r({colour_depth::ansi16});
@@ -383,8 +391,8 @@ TEST(Render, TheShortestMoveBetweenChangedCells) {
         {10, 5, 60, 5, "\x1b[60G"}, // far: a column, as short as forward
         {10, 5, 1, 6, "\r\n"},      // start of the next row
         {10, 5, 3, 6, "\r\n  "},    // next row, near its start
-        {10, 5, 11, 6, "\x1b[B"},   // straight down
-        {10, 5, 30, 9, "\x1b[9;30H"}, {10, 5, 1, 9, "\x1b[9H"},
+        {10, 5, 11, 6, "\x1b[1B"},  // straight down
+        {10, 5, 30, 9, "\x1b[9;30H"}, {10, 5, 1, 9, "\x1b[9;1H"},
     };
     for (const row& t : table) {
         con::renderer r({colour_depth::ansi16});
@@ -392,7 +400,7 @@ TEST(Render, TheShortestMoveBetweenChangedCells) {
         render(r, p);
         p.at(t.x1, t.y1).ch = 'a';
         p.at(t.x2, t.y2).ch = 'b';
-        const std::string first = "\x1b[" + std::to_string(t.y1) + ";" + std::to_string(t.x1) + "Ha";
+        const std::string first = "\x1b[" + std::to_string(t.y1) + ";" + std::to_string(t.x1) + "H\x1b[37ma";
         EXPECT_BYTES(render(r, p), first + t.between + "b") << t.x2 << "," << t.y2;
     }
 }
@@ -404,7 +412,7 @@ TEST(Render, AMoveBackwardsOnTheRowUsesBackspaceOrAColumn) {
     render(r, p);
     p.at(20, 4).ch = 'a';
     p.f.cursor_x = 19, p.f.cursor_y = 4;
-    EXPECT_BYTES(render(r, p), "\x1b[4;20Ha\b\b");
+    EXPECT_BYTES(render(r, p), "\x1b[4;20H\x1b[37ma\b\b");
     p.at(40, 4).ch = 'b';
     p.f.cursor_x = 2;
     EXPECT_BYTES(render(r, p), "\x1b[40Gb\x1b[2G");
@@ -447,7 +455,7 @@ TEST(Render, AfterAGlyphOfUncertainWidthTheNextCellIsPlacedAbsolutely) {
     p.at(6, 2).ch = 'x';
     p.at(7, 2).ch = 3;   // the heart
     p.at(1, 3).ch = 'y'; // the row below: a carriage return and line feed still hold
-    EXPECT_BYTES(render(r, p), "\x1b[2;5H\xe2\x98\xba\x1b[6Gx\xe2\x99\xa5\r\ny");
+    EXPECT_BYTES(render(r, p), "\x1b[2;5H\x1b[37m\xe2\x98\xba\x1b[6Gx\xe2\x99\xa5\r\ny");
     p.at(8, 2).ch = 'z'; // the heart before it is unchanged: trusted as drawn
     EXPECT_BYTES(render(r, p), "\x1b[2;8Hz");
 }
@@ -546,7 +554,7 @@ TEST(Render, FullBlocksAndBlanksOnTheirColourAreOneThing) {
     for (int x = 1; x <= 80; ++x) p.at(x, 5) = {0xDB, x <= 30 ? std::uint8_t{0x07} : std::uint8_t{0x77}};
     p.at(80, 5) = {' ', 0x77};
     const std::string out = render(r, p); // the pen is grey on grey from row 3 already
-    EXPECT_BYTES(out, "\x1b[5H\x1b[K");
+    EXPECT_BYTES(out, "\x1b[2B\x1b[K");   // down two rows from the erase on row 3
     m.feed(out);
     EXPECT_TRUE(m.shows(p.frame()));
 }
@@ -562,10 +570,10 @@ TEST(Render, TheMouseCursorIsTheCellWithItsColoursInverted) {
     p.f.mouse_x = 3, p.f.mouse_y = 2;
     EXPECT_BYTES(render(r, p), "\x1b[2;3H\x1b[94;43mm"); // 1Eh ^ 77h = 69h: light blue on brown
     p.f.mouse_x = 4;
-    EXPECT_BYTES(render(r, p), "\b\x1b[93;44mm\x1b[30;47m "); // the old cell back, the new one inverted
-    EXPECT_EQ(p.at(3, 2).attr, 0x1E);                         // the model is untouched
+    EXPECT_BYTES(render(r, p), "\b\x1b[93;44mm\x1b[47m "); // the old cell back, the new one inverted
+    EXPECT_EQ(p.at(3, 2).attr, 0x1E);                      // the model is untouched
     p.f.mouse_visible = false;
-    EXPECT_BYTES(render(r, p), "\b\x1b[37;40m ");
+    EXPECT_BYTES(render(r, p), "\b\x1b[40m ");
 }
 
 TEST(Render, BellsRingAfterTheCells) {
@@ -589,7 +597,7 @@ TEST(Render, ATooSmallTerminalShowsWhatIsNeeded) {
     p.at(1, 1).ch = 'q';                      // the model runs on meanwhile
     EXPECT_BYTES(render(r, p, {80, 25}), "");
     // Another size, still too small: shown again.
-    EXPECT_BYTES(render(r, p, {12, 6}), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[3H80x50 needed");
+    EXPECT_BYTES(render(r, p, {12, 6}), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[3;1H80x50 needed");
     // Large enough again: the whole picture, from a cleared screen.
     terminal_model t(100, 60, colour_depth::ansi16);
     const std::string grown = render(r, p, {100, 60});
@@ -616,7 +624,7 @@ TEST(Render, NoticeTextsFitTheTerminal) {
         const std::string text = out.substr(out.rfind('H') + 1);
         EXPECT_EQ(text, t.text) << t.cols;
         const int col = (t.cols - static_cast<int>(text.size())) / 2 + 1;
-        const std::string place = col == 1 ? "\x1b[13H" : "\x1b[13;" + std::to_string(col) + "H";
+        const std::string place = "\x1b[13;" + std::to_string(col) + "H";
         EXPECT_NE(out.find(place), std::string::npos) << t.cols;
     }
 }
@@ -672,32 +680,31 @@ TEST(Render, RestoreResetsColoursShowsTheCursorAndPutsThePromptBelow) {
     render(r, p, {100, 40});
     out.clear();
     r.restore(out);
-    EXPECT_BYTES(out, "\x1b[0m\x1b[?25h\x1b[25H\r\n");
+    EXPECT_BYTES(out, "\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
 }
 
 // --- erasing in colour, repeating glyphs -------------------------------------
 
 constexpr con::capabilities erasing{true, false};
 constexpr con::capabilities repeating{false, true};
-const std::string grey_on_black = "38;5;248;48;5;16";
+const std::string black = "48;5;16"; // the blanks' background: their foreground does not show
 const std::string yellow_on_blue = "\x1b[38;5;227;48;5;19m";
 
 // The fresh frame is erased in the most common blank's colours, which then
 // cost nothing; a terminal larger than the picture is left blank in its own
 // colours beyond it.
 TEST(Render, AFreshFrameIsErasedInTheColoursOfItsMostCommonBlank) {
-    std::string wider = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[" + grey_on_black +
-                        "m\x1b[80X\r\n\x1b[80X\r\n    " + yellow_on_blue + "x\x1b[" + grey_on_black +
-                        "m\x1b[75X";
+    std::string wider = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[" + black + "m\x1b[80X\r\n\x1b[80X\r\n    " +
+                        yellow_on_blue + "x\x1b[" + black + "m\x1b[75X";
     for (int y = 4; y <= 25; ++y) wider += "\r\n\x1b[80X";
     struct row {
         con::shape size;
         std::string bytes;
     };
     const row table[] = {
-        {{80, 25}, "\x1b[0;" + grey_on_black + "m\x1b[H\x1b[2J\x1b[?25l\x1b[3;5H" + yellow_on_blue + "x"},
+        {{80, 25}, "\x1b[0m\x1b[38;5;248;48;5;16m\x1b[H\x1b[2J\x1b[?25l\x1b[3;5H" + yellow_on_blue + "x"},
         {{80, 30},
-         "\x1b[0;" + grey_on_black + "m\x1b[H\x1b[2J\x1b[26H\x1b[0m\x1b[J\x1b[?25l\x1b[3;5H" +
+         "\x1b[0m\x1b[38;5;248;48;5;16m\x1b[H\x1b[2J\x1b[25B\x1b[0m\x1b[J\x1b[?25l\x1b[3;5H" +
              yellow_on_blue + "x"},
         {{90, 25}, wider}, // the columns beyond would keep the colours: each row erased
     };
@@ -733,7 +740,7 @@ TEST(Render, RunsOfBlanksAreErasedWhenThatIsShorter) {
         {10, 17, 0x07, {80, 25}, "\x1b[5;10H        "}, // eight: as long as erase and skip
         {10, 18, 0x07, {80, 25}, "\x1b[5;10H\x1b[9X"},
         {10, 29, 0x17, {80, 25}, "\x1b[5;10H\x1b[48;5;19m\x1b[20X"},
-        {10, 29, 0x87, {80, 25}, "\x1b[5;10H\x1b[5m" + row_of_blanks(20)},
+        {10, 29, 0x87, {80, 25}, "\x1b[5;10H\x1b[20X"}, // a blank shows no blink
     };
     for (const row& t : table) {
         con::renderer r({colour_depth::palette256, erasing});
@@ -775,11 +782,11 @@ TEST(Render, RunsOfOneGlyphAreRepeatedWhenThatIsShorter) {
         std::string bytes; // empty: only checked for having no repeat
     };
     const row table[] = {
-        {80, 0xCD, 10, 29, "\x1b[5;10H\xe2\x95\x90\x1b[19b"},
-        {80, 0xDB, 60, 80, "\x1b[5;60H\x1b[47m \x1b[18b  "}, // full blocks: blanks on their colour
-        {80, 0xDC, 60, 80, "\x1b[5;60H\xe2\x96\x84\x1b[18b\xe2\x96\x84\xe2\x96\x84"},
-        {80, 'a', 10, 14, "\x1b[5;10Haaaaa"},
-        {80, 'a', 10, 15, "\x1b[5;10Ha\x1b[5b"},
+        {80, 0xCD, 10, 29, "\x1b[5;10H\x1b[37m\xe2\x95\x90\x1b[19b"},
+        {80, 0xDB, 60, 80, "\x1b[5;60H\x1b[37;47m \x1b[18b  "}, // full blocks: blanks on their colour
+        {80, 0xDC, 60, 80, "\x1b[5;60H\x1b[37m\xe2\x96\x84\x1b[18b\xe2\x96\x84\xe2\x96\x84"},
+        {80, 'a', 10, 14, "\x1b[5;10H\x1b[37maaaaa"},
+        {80, 'a', 10, 15, "\x1b[5;10H\x1b[37ma\x1b[5b"},
         {80, 0x01, 10, 29, ""},
         {40, 0xCD, 10, 29, ""},
     };

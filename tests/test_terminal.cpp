@@ -22,11 +22,17 @@ namespace probe = console::probe;
 
 namespace {
 
-// The last bytes after a program on `rows` rows: colours reset, cursor shown,
-// the prompt below the picture (the terminal's output setting adds a CR).
-std::string restored(int rows, const termios& t) {
-    return "\x1b[0m\x1b[?25h\x1b[" + std::to_string(rows) + "H\r" +
-           ((t.c_oflag & ONLCR) != 0 ? "\r\n" : "\n");
+// The last bytes after a program on `rows` rows, in xterm's terminfo
+// strings: colours reset, cursor shown, the prompt below the picture. The
+// line feed goes out as it is: no carriage return is added to it.
+// The entries' sgr0 and cnorm differ: the Linux console's, a VT100's (no
+// cnorm: the cursor was never hidden), the ANSI ones where there is no TERM.
+std::string restored(int rows, std::string_view term = "xterm") {
+    const std::string place = "\x1b[" + std::to_string(rows) + ";1H\r\n";
+    if (term == "linux") return "\x1b[m\x0f\x1b[?25h\x1b[?0c" + place;
+    if (term == "vt100") return "\x1b[m\x0f" + place;
+    if (term.empty()) return "\x1b[0m\x1b[?25h" + place;
+    return "\x1b(B\x1b[m\x1b[?12l\x1b[?25h" + place;
 }
 constexpr std::string_view mouse_modes_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
@@ -48,7 +54,9 @@ bool same_settings(const termios& a, const termios& b) {
 }
 
 bool raw(const termios& t) {
-    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 && (t.c_iflag & (ICRNL | IXON)) == 0;
+    // No carriage return added to a line feed while the program draws.
+    return (t.c_lflag & (ECHO | ICANON)) == 0 && (t.c_lflag & ISIG) != 0 &&
+           (t.c_iflag & (ICRNL | IXON)) == 0 && (t.c_oflag & ONLCR) == 0;
 }
 
 // --- the programs the child runs ---------------------------------------------
@@ -441,7 +449,7 @@ TEST(TerminalHost, RawWhileRunningThenEverythingAsItWas) {
     EXPECT_EQ(c->out.find("\x1b[?1049h"), std::string::npos);                   // the main screen
     EXPECT_NE(c->out.find("\x1b[38;5;227;48;5;19mmerhaba"), std::string::npos); // yellow on blue
     EXPECT_NE(c->out.find(" 13"), std::string::npos);                           // Enter is 13
-    EXPECT_TRUE(ends_with(c->out, restored(25, c->before))) << tail(c->out);
+    EXPECT_TRUE(ends_with(c->out, restored(25))) << tail(c->out);
     EXPECT_EQ(c->out.find("\x1b[?1000h"), std::string::npos); // no mouse asked, none switched on
 }
 
@@ -480,7 +488,7 @@ TEST(TerminalHost, TheMouseQuestionItsAnswerAndTheKeysTypedMeanwhile) {
          true},
         {"linux, attributes only", "linux", "\x1b[c", "\x1b[?6c", nullptr, false},
         {"xterm never answers", "xterm-256color", first.c_str(), nullptr, nullptr, true},
-        {"dumb", "dumb", nullptr, nullptr, nullptr, false},
+        {"vt100, never answers", "vt100", "\x1b[c", nullptr, nullptr, false},
         {"no TERM", std::nullopt, nullptr, nullptr, nullptr, false},
     };
     for (const row& t : table) {
@@ -502,10 +510,11 @@ TEST(TerminalHost, TheMouseQuestionItsAnswerAndTheKeysTypedMeanwhile) {
         EXPECT_EQ(c->out.find(con::mouse_question) != std::string::npos, t.mode_reply != nullptr);
         EXPECT_EQ(c->out.find("\x1b[c") != std::string::npos, t.asked != nullptr);
         EXPECT_TRUE(same_settings(c->settings(), c->before));
-        EXPECT_TRUE(ends_with(c->out, restored(50, c->before))) << tail(c->out);
+        const std::string back = restored(50, t.term.value_or(""));
+        EXPECT_TRUE(ends_with(c->out, back)) << tail(c->out);
         if (t.present) {
             EXPECT_NE(c->out.find("\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h"), std::string::npos);
-            EXPECT_NE(c->out.find(std::string(mouse_modes_off) + restored(50, c->before)), std::string::npos);
+            EXPECT_NE(c->out.find(std::string(mouse_modes_off) + back), std::string::npos);
             EXPECT_NE(c->out.find(t.asked != nullptr ? " 107 0" : ""), std::string::npos)
                 << "the k, and no key from the answer";
         } else {
@@ -566,7 +575,7 @@ TEST(TerminalHost, SignalsGiveTheTerminalBackAndEndTheProgramWithThem) {
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), t.sig);
         EXPECT_TRUE(same_settings(c->settings(), c->before));
-        EXPECT_TRUE(ends_with(c->out, restored(25, c->before))) << tail(c->out);
+        EXPECT_TRUE(ends_with(c->out, restored(25))) << tail(c->out);
     }
 }
 
@@ -577,7 +586,7 @@ TEST(TerminalHost, AnEscapingExceptionStillGivesTheTerminalBack) {
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
     EXPECT_TRUE(same_settings(c->settings(), c->before));
     EXPECT_NE(c->out.find("bekliyor"), std::string::npos);
-    EXPECT_TRUE(ends_with(c->out, restored(25, c->before))) << tail(c->out);
+    EXPECT_TRUE(ends_with(c->out, restored(25))) << tail(c->out);
 }
 
 TEST(TerminalHost, AStopGivesTheTerminalBackAndAContinueTakesItAndRedraws) {
@@ -589,9 +598,9 @@ TEST(TerminalHost, AStopGivesTheTerminalBackAndAContinueTakesItAndRedraws) {
     ::kill(-job, SIGTSTP);
     for (int i = 0; i < 200 && pty_util::child::state_of(job) != 'T'; ++i) c->read_for(10);
     EXPECT_EQ(pty_util::child::state_of(job), 'T');
-    EXPECT_TRUE(c->wait_for(restored(25, c->before)));
+    EXPECT_TRUE(c->wait_for(restored(25)));
     EXPECT_TRUE(same_settings(c->settings(), c->before));
-    EXPECT_TRUE(ends_with(c->out, restored(25, c->before))) << tail(c->out);
+    EXPECT_TRUE(ends_with(c->out, restored(25))) << tail(c->out);
     const std::size_t stopped_at = c->out.size();
     ::kill(-job, SIGCONT);
     ASSERT_TRUE(c->wait_for("\x1b[2J", stopped_at));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/terminal/charset.hpp"
+#include "console/terminal/language.hpp"
 
 namespace console {
 
@@ -43,6 +44,9 @@ struct terminal_description {
     capabilities caps{};
     glyph_table glyphs = utf8_glyphs;
     notice_words notice{};
+    // The strings it is drawn with: its terminfo entry's, or the ANSI ones
+    // where the system has no entry for its type.
+    drawing_language language = ansi_language();
 };
 
 } // namespace console

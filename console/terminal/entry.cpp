@@ -70,6 +70,13 @@ void complain(std::string_view text, int error = 0) {
     print(stderr, line, error != 0 ? std::string(": ") + std::strerror(error) + "\n" : "\n");
 }
 
+// A terminal whose terminfo entry cannot place the cursor (dumb, a
+// printing terminal) cannot show a screen.
+int cannot_place_cursor(std::string_view term) {
+    complain(filled(tr("this terminal cannot place the cursor: TERM=%s"), term));
+    return 2;
+}
+
 int not_a_terminal() {
     complain(tr("standard input and output must be a terminal"));
     return 2;
@@ -237,6 +244,9 @@ int status_after(const run_end& e, const drawing_files& files) {
 // program from its own flow (terminal_signals::note_ends).
 int run_in_locale(void (*program)(), drawing_files files = {}) {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return not_a_terminal();
+    const std::string term(environment("TERM"));
+    if (const terminfo_entry e = read_terminfo(term); e.found && !e.language.cup.present())
+        return cannot_place_cursor(term);
     std::optional<terminal_host> h;
     try {
         h.emplace(STDIN_FILENO, STDOUT_FILENO, std::string(environment("TERM")), environment("COLORTERM"),

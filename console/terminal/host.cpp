@@ -34,6 +34,9 @@ termios raw_settings(termios t) {
     // Ctrl-C and Ctrl-Z keep their signals; Enter arrives as 13, as on the PC.
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    // The renderer's line feeds go out as they are, not as a second carriage
+    // return before each.
+    t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     return t;

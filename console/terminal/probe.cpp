@@ -284,7 +284,7 @@ terminal_description describe(std::string_view term, std::string_view colorterm,
     caps.double_width_lines = false;
     caps.repeat = false;
     return {depth_for(entry, embedded(names) ? std::string_view() : colorterm, term), caps,
-            glyphs_for(codeset)};
+            glyphs_for(codeset), {}, entry.language};
 }
 
 bool may_ask(std::string_view term) { return !term.empty() && term != "dumb"; }

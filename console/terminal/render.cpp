@@ -24,50 +24,49 @@ constexpr std::uint64_t max_bells = 16;
 
 void number(std::string& out, int n) { out += std::to_string(n); }
 
-std::string csi(int n, char final) {
-    std::string s = "\x1b[";
-    if (n != 1) number(s, n);
-    s += final;
-    return s;
-}
-
-std::string cup(int col, int row) {
-    std::string s = "\x1b[";
-    if (row != 1 || col != 1) number(s, row);
-    if (col != 1) {
-        s += ';';
-        number(s, col);
-    }
-    s += 'H';
-    return s;
-}
-
 int cell_width(const frame& f) { return terminal_columns_per_cell(f.cols); }
 
 bool blank(std::uint8_t ch) { return cp857::glyph(ch) == U' '; }
 
-void colour(std::string& out, colour_depth depth, int c, bool background) {
-    if (!out.empty()) out += ';';
+// 24-bit and 256 colours beyond what the entry says: the SGR forms that a
+// terminal proved it takes by its answers.
+std::string extended_colour(colour_depth depth, int c, bool background) {
     const auto idx = static_cast<std::size_t>(c);
-    switch (depth) {
-    case colour_depth::truecolor: {
+    std::string s = background ? "\x1b[48;" : "\x1b[38;";
+    if (depth == colour_depth::truecolor) {
         const palette::rgb v = palette::vga[idx];
-        out += background ? "48;2;" : "38;2;";
-        number(out, v.r);
-        out += ';';
-        number(out, v.g);
-        out += ';';
-        number(out, v.b);
-        break;
+        s += "2;";
+        number(s, v.r);
+        s += ';';
+        number(s, v.g);
+        s += ';';
+        number(s, v.b);
+    } else {
+        s += "5;";
+        number(s, palette::xterm_of[idx]);
     }
-    case colour_depth::palette256:
-        out += background ? "48;5;" : "38;5;";
-        number(out, palette::xterm_of[idx]);
-        break;
-    case colour_depth::ansi16:
-        number(out, (c < 8 ? 30 : 90) + (background ? 10 : 0) + palette::ansi_of[idx % 8]);
-        break;
+    return s + 'm';
+}
+
+// The parameters of a select-graphic-rendition sequence (CSI ... m), or
+// empty for any other string.
+std::string_view sgr_parameters(std::string_view s) {
+    if (s.size() < 3 || !s.starts_with("\x1b[") || !s.ends_with('m')) return {};
+    const std::string_view p = s.substr(2, s.size() - 3);
+    return p.find_first_not_of("0123456789;:") == std::string_view::npos && !p.empty() ? p
+                                                                                       : std::string_view();
+}
+
+// Appends `next` to the pen's strings `parts`: two SGR sequences one after
+// the other are one with both lists of parameters, as every terminal that
+// reads SGR takes them.
+void joined(std::string& parts, const std::string& next) {
+    const std::string_view a = sgr_parameters(parts), b = sgr_parameters(next);
+    if (a.empty() || b.empty()) {
+        parts += next;
+        return;
     }
+    parts.insert(parts.size() - 1, ";" + std::string(b));
 }
 
 // The columns of a UTF-8 text of one-column characters (letters with or
@@ -89,46 +88,97 @@ std::string notice_text(const frame& f, int width, const notice_words& texts) {
 
 } // namespace
 
+namespace {
+
+// The glyphs as the entry can send them: each DEC graphics character as the
+// terminal's own for it (acsc), or its ASCII stand-in where the entry has no
+// such set.
+glyph_table in_entry_set(glyph_table t, const drawing_language& l) {
+    for (std::size_t b = 0; b < t.size(); ++b) {
+        glyph_bytes& g = t[b];
+        if (!g.line_drawing) continue;
+        const auto dec = static_cast<unsigned char>(g.bytes[0]);
+        const char theirs = dec < l.acs.size() ? l.acs[dec] : '\0';
+        if (!l.smacs.empty() && !l.rmacs.empty() && theirs != '\0') {
+            g.bytes[0] = theirs;
+            continue;
+        }
+        g = glyph_bytes{};
+        g.bytes[0] = ascii_stand_in(static_cast<std::uint8_t>(b));
+        g.size = 1;
+    }
+    return t;
+}
+
+// The colours a terminal shows: 256 (or 24-bit) where it was found to,
+// else what its entry can set.
+int colours_of(colour_depth depth, const drawing_language& l) {
+    if (depth != colour_depth::ansi16) return 256;
+    const std::size_t n = std::min(l.setaf.size(), l.setab.size());
+    return n >= 16 ? 16 : n >= 8 ? 8 : 0;
+}
+
+} // namespace
+
 renderer::renderer(const terminal_description& terminal)
-    : depth_(terminal.depth), caps_(terminal.caps), glyphs_(terminal.glyphs), notice_words_(terminal.notice) {
+    : depth_(terminal.depth), caps_(terminal.caps), lang_(terminal.language),
+      colours_(colours_of(terminal.depth, terminal.language)),
+      sgr0_ascii_(!lang_.rmacs.empty() && lang_.sgr0.find(lang_.rmacs) != std::string::npos),
+      glyphs_(in_entry_set(terminal.glyphs, terminal.language)), notice_words_(terminal.notice) {
     line_drawing_ =
         std::any_of(glyphs_.begin(), glyphs_.end(), [](const glyph_bytes& g) { return g.line_drawing; });
 }
 
-// A full block is a blank on the block's colour, unless it blinks (a blank
-// shows no blink); so is any block the character set lacks.
+// What a cell shows. A blank shows its background alone, so its foreground
+// and blink are any. A full block is a blank on the block's colour, unless
+// it blinks (a blank shows no blink) or the terminal has no bright
+// backgrounds (eight colours: the glyph in bold); so is any block the
+// character set lacks. Without colours, only glyphs and blink show.
 renderer::look renderer::seen(cell c) const {
     const int fg = c.attr & 15;
+    const int bg = c.attr >> 4 & 7;
     const int blink = c.attr >> 7;
-    if ((c.ch == full_block && blink == 0) || glyphs_[c.ch].size == 0) return {' ', {fg, fg, 0}};
-    return {c.ch, {fg, c.attr >> 4 & 7, blink}};
+    const bool missing = glyphs_[c.ch].size == 0;
+    if (colours_ == 0) {
+        if (blank(c.ch) || missing) return {' ', {any, -1, any, any}};
+        return {c.ch, {-1, -1, blink, 0}};
+    }
+    const bool block = c.ch == full_block || missing;
+    if (block && blink == 0 && (fg < 8 || colours_ >= 16)) return {' ', {fg, fg, any, any}};
+    if (block && missing) return {' ', {any, fg & 7, any, any}};
+    if (blank(c.ch)) return {' ', {any, bg, any, any}};
+    return {c.ch, {fg, bg, blink, colours_ == 8 && fg >= 8 ? 1 : 0}};
 }
 
-// Two cells the terminal shows alike: the same, or the same glyph (any
-// blank for a blank) in the same colours; a full block in colour c is a
-// blank in c on c.
+bool renderer::fits(pen want, pen have) {
+    const auto part = [](int w, int h) { return w == any || w == h; };
+    return part(want.fg, have.fg) && want.bg == have.bg && part(want.blink, have.blink) &&
+           part(want.bold, have.bold);
+}
+
+// Two cells the terminal shows alike: the same, or the same glyph in the
+// same colours, or blanks on one colour; a full block in colour c is a
+// blank on c.
 bool renderer::same_look(cell a, cell b) const {
     if (a == b) return true;
     const look p = seen(a), q = seen(b);
-    return (p.ch == q.ch || (blank(p.ch) && blank(q.ch))) && p.colours == q.colours;
+    if (p.ch == ' ' && q.ch == ' ') return p.colours.bg == q.colours.bg;
+    return p.ch == q.ch && p.colours == q.colours;
 }
 
-// A blank that an erase in its colours leaves as it should be: the erase
-// takes the pen's colours but never its blink.
-bool renderer::erasable(cell c) const {
-    const look l = seen(c);
-    return blank(l.ch) && l.colours.blink == 0;
-}
+// A blank, which an erase in its background leaves as it should be.
+bool renderer::erasable(cell c) const { return seen(c).ch == ' '; }
 
-// The colours of the most common erasable blank, as foreground * 16 +
-// background; -1 when there is none.
+// The colours of the most common blank, as foreground * 16 + background
+// (a full block's are its colour twice); -1 when there is none.
 int renderer::common_blank(const frame& f) const {
     std::array<int, 256> count{};
     for (int y = 1; y <= f.rows; ++y)
         for (int x = 1; x <= f.cols; ++x)
             if (const cell c = f.shown(x, y); erasable(c)) {
                 const pen p = seen(c).colours;
-                ++count[static_cast<std::size_t>(p.fg * 16 + p.bg)];
+                const int fg = p.fg == any ? c.attr & 15 : p.fg;
+                ++count[static_cast<std::size_t>(fg * 16 + p.bg)];
             }
     const auto most = std::max_element(count.begin(), count.end());
     return *most == 0 ? -1 : static_cast<int>(most - count.begin());
@@ -147,6 +197,7 @@ void renderer::invalidate() {
     cursor_shown_ = -1;
     notice_shown_ = false;
     g0_ = -1;
+    acs_enabled_ = false;
 }
 
 void renderer::render(const frame& f, shape size, std::string& out) {
@@ -154,11 +205,37 @@ void renderer::render(const frame& f, shape size, std::string& out) {
     size_ = size;
     if (size.cols < f.cols * cell_width(f) || size.rows < f.rows) notice(f, size, out);
     else picture(f, out);
-    out.append(static_cast<std::size_t>(std::min(f.bells, max_bells)), '\a');
+    for (std::uint64_t k = 0; k < std::min(f.bells, max_bells); ++k) out += lang_.bel;
 }
 
+int renderer::changed_cells(const frame& f) const {
+    int n = 0;
+    for (int y = 1; y <= f.rows; ++y)
+        for (int x = 1; x <= f.cols; ++x) n += same_look(front_[f.index(x, y)], f.shown(x, y)) ? 0 : 1;
+    return n;
+}
+
+// A frame that changes a third of the cells or more (a new screen after the
+// program's clear) is drawn both over what is shown and from a clear in
+// colour, and the shorter is sent.
 void renderer::picture(const frame& f, std::string& out) {
-    fresh_ = front_cols_ != f.cols || front_rows_ != f.rows;
+    const bool lost = front_cols_ != f.cols || front_rows_ != f.rows;
+    if (lost || !caps_.erase_in_colour || changed_cells(f) * 3 < f.cols * f.rows)
+        return draw_picture(f, lost, out);
+    renderer cleared = *this;
+    std::string over, anew;
+    draw_picture(f, false, over);
+    cleared.draw_picture(f, true, anew);
+    if (anew.size() < over.size()) {
+        *this = std::move(cleared);
+        out += anew;
+    } else {
+        out += over;
+    }
+}
+
+void renderer::draw_picture(const frame& f, bool from_clear, std::string& out) {
+    fresh_ = from_clear;
     if (fresh_) {
         doubled_ = false;
         clear_in_colour(f, out);
@@ -220,46 +297,63 @@ void renderer::row(const frame& f, int y, std::string& out) {
 }
 
 void renderer::restore(std::string& out) const {
-    out += "\x1b[0m\x1b[?25h";
-    if (line_drawing_) out += "\x1b(B";
+    out += lang_.sgr0;
+    out += lang_.cnorm;
+    if (line_drawing_ && !sgr0_ascii_) out += lang_.rmacs;
     if (bottom_row_ == 0) return;
-    out += cup(1, bottom_row_);
-    out += "\r\n";
+    out += lang_.cup(bottom_row_ - 1, 0);
+    out += lang_.cr;
+    out += lang_.ind.empty() ? lang_.cud1 : lang_.ind;
+}
+
+void renderer::reset_pen(std::string& out) {
+    out += lang_.sgr0;
+    pen_ = {-1, -1, 0, 0};
+    if (sgr0_ascii_) g0_ = 0;
+}
+
+// The whole screen erased (its `clear`, else home and erase to the end).
+void renderer::erase_all(std::string& out) {
+    out += lang_.clear.empty() ? (lang_.home.empty() ? lang_.cup(0, 0) : lang_.home) + lang_.ed : lang_.clear;
+    at_ = {1, 1};
+    if (line_drawing_ && !acs_enabled_) {
+        // Where the graphics set is shifted in (SO), it is first put in G1.
+        out += lang_.enacs;
+        if (!lang_.enacs.empty()) g0_ = -1;
+        acs_enabled_ = true;
+    }
 }
 
 // The whole terminal blank in its own colours, so that what lies beyond the
 // PC screen on a larger terminal is empty.
 void renderer::clear(std::string& out) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    pen_ = {-1, -1, 0};
-    at_ = {1, 1};
+    reset_pen(out);
+    erase_all(out);
 }
 
-// A fresh frame on a terminal that erases in colour: erased in the colours
-// of the most common blank, which every such blank then shows already. The
-// columns beyond the picture would keep those colours, so only a terminal
-// as wide as the picture is erased so; rows below it are erased again in
-// the terminal's own colours.
+// A fresh frame on a terminal that erases in colour: erased in the
+// background of the most common blank, which every such blank then shows
+// already. The columns beyond the picture would keep that colour, so only a
+// terminal as wide as the picture is erased so; rows below it are erased
+// again in the terminal's own colours.
 void renderer::clear_in_colour(const frame& f, std::string& out) {
-    const int key = caps_.erase_in_colour && size_.cols == f.cols * cell_width(f) ? common_blank(f) : -1;
+    const int key =
+        caps_.erase_in_colour && colours_ > 0 && size_.cols == f.cols * cell_width(f) ? common_blank(f) : -1;
     if (key < 0) return clear(out);
-    const pen p{key >> 4, key & 15, 0};
-    std::string sgr = "0";
-    colour(sgr, depth_, p.fg, false);
-    colour(sgr, depth_, p.bg, true);
-    out += "\x1b[" + sgr + "m\x1b[H\x1b[2J";
-    pen_ = p;
-    at_ = {1, 1};
+    reset_pen(out);
+    set_pen({key >> 4, key & 15, 0, 0}, out);
+    erase_all(out);
     // A cell that shows as the erased ones: a blank, or a full block where
     // the background is a bright colour.
-    const cell erased = p.bg < 8 ? cell{' ', static_cast<std::uint8_t>(p.fg | p.bg << 4)}
-                                 : cell{full_block, static_cast<std::uint8_t>(p.bg)};
+    const int bg = key & 15;
+    const cell erased = bg < 8 ? cell{' ', static_cast<std::uint8_t>(bg << 4 | key >> 4)}
+                               : cell{full_block, static_cast<std::uint8_t>(bg)};
     std::fill(front_.begin(), front_.end(), erased);
     fresh_ = false;
     if (size_.rows <= f.rows) return;
-    out += cup(1, f.rows + 1) + "\x1b[0m\x1b[J";
-    pen_ = {-1, -1, 0};
-    at_ = {1, f.rows + 1};
+    move_to(f, 1, f.rows + 1, out);
+    reset_pen(out);
+    out += lang_.ed;
 }
 
 // A run of blanks in one colour from `x`, erased when that is shorter than
@@ -267,24 +361,30 @@ void renderer::clear_in_colour(const frame& f, std::string& out) {
 // else as far as its last changed cell. Returns the cells it covered.
 int renderer::erase(const frame& f, int x, int y, std::string& out) {
     const cell c = f.shown(x, y);
-    if (!caps_.erase_in_colour || !erasable(c)) return 0;
-    const look l = seen(c);
-    // `l` does not blink, so the same colours are an erasable blank's.
+    if ((!caps_.erase_in_colour && colours_ > 0) || !erasable(c)) return 0;
+    // The run's pen takes a full block's foreground, so that the block is
+    // that colour through and through.
+    pen p = seen(c).colours;
     const auto same = [&](cell o) {
         const look m = seen(o);
-        return blank(m.ch) && m.colours == l.colours;
+        if (m.ch != ' ' || m.colours.bg != p.bg ||
+            (m.colours.fg != any && p.fg != any && m.colours.fg != p.fg))
+            return false;
+        if (p.fg == any) p.fg = m.colours.fg;
+        return true;
     };
     int run = 1, changed = 1;
     for (; x + run <= f.cols && same(f.shown(x + run, y)); ++run)
         if (fresh_ || !same_look(front_[f.index(x + run, y)], f.shown(x + run, y))) changed = run + 1;
     const int w = step(f);
-    const bool to_end = x + run > f.cols && size_.cols == f.cols * cell_width(f);
-    const std::string seq = to_end ? std::string("\x1b[K") : csi(changed * w, 'X');
-    const std::size_t skip = to_end ? 0 : csi(changed * w, 'C').size();
+    const bool to_end = x + run > f.cols && size_.cols == f.cols * cell_width(f) && !lang_.el.empty();
+    if (!to_end && !lang_.ech.present()) return 0;
+    const std::string seq = to_end ? lang_.el : lang_.ech(changed * w);
+    const std::size_t skip = to_end ? 0 : lang_.cuf.present() ? lang_.cuf(changed * w).size() : 8;
     if (seq.size() + skip >= static_cast<std::size_t>(changed * cell_width(f))) return 0;
     const int n = to_end ? run : changed;
     move_to(f, terminal_col(f, x), y, out);
-    set_pen(l.colours, out);
+    set_pen(p, out);
     out += seq;
     for (int k = 0; k < n; ++k) front_[f.index(x + k, y)] = f.shown(x + k, y);
     return n;
@@ -296,18 +396,19 @@ int renderer::erase(const frame& f, int x, int y, std::string& out) {
 int renderer::repeat(const frame& f, int x, int y, std::string& out) {
     const cell c = f.shown(x, y);
     const glyph_bytes& g = glyphs_[seen(c).ch];
-    if (!caps_.repeat || cell_width(f) != 1 || g.uncertain) return 0;
+    if (!caps_.repeat || !lang_.rep.present() || cell_width(f) != 1 || g.uncertain) return 0;
     // Some terminals (libvterm among them) take a repeat that ends next to
     // the right margin as one that reached it and wrap the next glyph: the
     // last two columns are written as glyphs.
     const int last = std::min(f.cols, size_.cols - 2);
     int run = 0, changed = 0;
-    for (; x + run + 1 <= last && f.shown(x + run + 1, y) == c; ++run)
+    for (; x + run + 1 <= last && same_look(f.shown(x + run + 1, y), c); ++run)
         if (fresh_ || !same_look(front_[f.index(x + run + 1, y)], c)) changed = run + 1;
-    const std::string seq = csi(changed, 'b');
-    if (changed == 0 || seq.size() >= static_cast<std::size_t>(changed) * g.size) return 0;
+    if (changed == 0) return 0;
+    const std::string seq = lang_.rep(0, changed + 1);
+    if (seq.size() >= static_cast<std::size_t>(changed) * g.size) return 0;
     out += seq;
-    for (int k = 1; k <= changed; ++k) front_[f.index(x + k, y)] = c;
+    for (int k = 1; k <= changed; ++k) front_[f.index(x + k, y)] = f.shown(x + k, y);
     advance(terminal_col(f, x + 1), changed, false);
     return changed;
 }
@@ -322,10 +423,10 @@ void renderer::notice(const frame& f, shape size, std::string& out) {
     const std::string text = notice_text(f, size.cols, notice_words_);
     const int row = (size.rows + 1) / 2;
     clear(out);
-    if (g0_ != 0 && line_drawing_) out += "\x1b(B";
+    if (g0_ != 0 && line_drawing_) out += lang_.rmacs;
     g0_ = 0;
     show_cursor(false, out);
-    out += cup((size.cols - columns(text)) / 2 + 1, row);
+    out += lang_.cup(row - 1, (size.cols - columns(text)) / 2);
     out += in_charset(text, glyphs_);
     at_ = {};
     notice_shown_ = true;
@@ -334,17 +435,21 @@ void renderer::notice(const frame& f, shape size, std::string& out) {
 
 void renderer::draw(const frame& f, int x, int y, cell c, std::string& out) {
     const int col = terminal_col(f, x);
-    const look l = seen(c);
+    look l = seen(c);
+    // The mouse cursor moves on at once: over a block it is drawn by its
+    // background alone, which keeps the pen's foreground for the stamps.
+    if (f.mouse_at(x, y) && l.ch == ' ') l.colours.fg = any;
     const bool unsure = glyphs_[l.ch].uncertain;
     const bool doubled_columns = step(f) == 2;
     if (doubled_columns && unsure) {
         // The blank half first: a glyph the terminal draws wide then covers
         // it, one it draws narrow leaves it, and either way the cell is whole.
         move_to(f, col + 1, y, out);
-        set_pen(l.colours, out);
+        set_pen({any, l.colours.bg, any, any}, out);
         out += ' ';
         advance(col + 1, 1, false);
         move_to(f, col, y, out);
+        set_pen(l.colours, out);
         put_glyph(l.ch, out);
         advance(col, 1, true);
         return;
@@ -356,11 +461,11 @@ void renderer::draw(const frame& f, int x, int y, cell c, std::string& out) {
     advance(col, step(f), unsure);
 }
 
-// The glyph's bytes, with G0 switched to the set they are in.
+// The glyph's bytes, with the graphics set shifted in or out as they need.
 void renderer::put_glyph(std::uint8_t ch, std::string& out) {
     const glyph_bytes& g = glyphs_[ch];
     if (line_drawing_ && g0_ != static_cast<int>(g.line_drawing) && !blank(ch)) {
-        out += g.line_drawing ? "\x1b(0" : "\x1b(B";
+        out += g.line_drawing ? lang_.smacs : lang_.rmacs;
         g0_ = g.line_drawing;
     }
     out += g.view();
@@ -378,34 +483,53 @@ void renderer::advance(int col, int n, bool unsure) {
 
 void renderer::move_to(const frame& f, int col, int row, std::string& out) {
     if (at_.col == col && at_.row == row) return;
-    std::string best = cup(col, row);
-    const auto consider = [&best](std::string s) {
-        if (s.size() < best.size()) best = std::move(s);
-    };
-    if (at_.row == row) {
-        consider(col == 1 ? std::string("\r") : csi(col, 'G'));
-        if (at_.col > 0 && col > at_.col) {
-            consider(csi(col - at_.col, 'C'));
-            std::string s;
-            if (rewrite(f, at_.col, col, row, s, best.size())) consider(std::move(s));
-        }
-        if (at_.col > col && at_.col - col <= 3)
-            consider(std::string(static_cast<std::size_t>(at_.col - col), '\b'));
-    } else if (at_.row > 0 && row == at_.row + 1) {
-        std::string s = "\r\n";
-        if (col > 1) {
-            std::string run;
-            s += rewrite(f, 1, col, row, run, 5) ? run : csi(col - 1, 'C');
-        }
-        consider(std::move(s));
-    }
-    if (at_.row > 0 && row > at_.row && at_.col == col) consider(csi(row - at_.row, 'B'));
-    out += best;
+    out += shortest_move(f, col, row);
     at_ = {col, row};
 }
 
+// The moves the entry has, the shortest kept: to the row's start, along the
+// row, down, or by writing again what is there; cup wherever none applies.
+std::string renderer::shortest_move(const frame& f, int col, int row) const {
+    std::string best = col == 1 && row == 1 && !lang_.home.empty() ? lang_.home : lang_.cup(row - 1, col - 1);
+    const auto consider = [&best](std::string s) {
+        if (!s.empty() && s.size() < best.size()) best = std::move(s);
+    };
+    if (at_.row == row) {
+        if (col == 1) consider(lang_.cr);
+        else if (lang_.hpa.present()) consider(lang_.hpa(col - 1));
+        if (at_.col > 0 && col > at_.col) {
+            consider(right(col - at_.col));
+            std::string s;
+            if (rewrite(f, at_.col, col, row, s, best.size())) consider(std::move(s));
+        }
+        if (at_.col > col && at_.col - col <= 3 && !lang_.cub1.empty()) {
+            std::string s;
+            for (int k = 0; k < at_.col - col; ++k) s += lang_.cub1;
+            consider(std::move(s));
+        }
+    } else if (at_.row > 0 && row == at_.row + 1 && !lang_.cr.empty() && !lang_.cud1.empty()) {
+        std::string s = lang_.cr + lang_.cud1;
+        std::string run;
+        const std::string along = col == 1                          ? std::string()
+                                  : rewrite(f, 1, col, row, run, 5) ? run
+                                                                    : right(col - 1);
+        if (col == 1 || !along.empty()) consider(s + along);
+    }
+    if (at_.row > 0 && row > at_.row && at_.col == col && lang_.cud.present())
+        consider(lang_.cud(row - at_.row));
+    if (at_.row > 0 && at_.col == col && lang_.vpa.present()) consider(lang_.vpa(row - 1));
+    return best;
+}
+
+// `n` columns to the right: cuf1 for one, else cuf; empty where the entry
+// has neither.
+std::string renderer::right(int n) const {
+    if (n == 1 && !lang_.cuf1.empty()) return lang_.cuf1;
+    return lang_.cuf.present() ? lang_.cuf(n) : std::string();
+}
+
 // Moving right by writing again the unchanged cells in between, when they
-// take the colours the terminal has now, need no change of G0, and are
+// take the colours the terminal has now, need no change of set, and are
 // shorter than `limit`.
 bool renderer::rewrite(const frame& f, int from, int to, int row, std::string& s, std::size_t limit) const {
     const int w = step(f);
@@ -414,7 +538,7 @@ bool renderer::rewrite(const frame& f, int from, int to, int row, std::string& s
         const look l = seen(f.shown(x, row));
         const glyph_bytes& g = glyphs_[l.ch];
         const bool same_set = !line_drawing_ || blank(l.ch) || g0_ == static_cast<int>(g.line_drawing);
-        if (!(l.colours == pen_) || !same_set || g.uncertain) return false;
+        if (!fits(l.colours, pen_) || !same_set || g.uncertain) return false;
         s += g.view();
         if (w == 2) s += ' ';
         if (s.size() >= limit) return false;
@@ -422,21 +546,41 @@ bool renderer::rewrite(const frame& f, int from, int to, int row, std::string& s
     return true;
 }
 
+// Neither bold nor blink has an end of its own in terminfo: sgr0 ends them,
+// and the colours are set again after it.
 void renderer::set_pen(pen want, std::string& out) {
-    std::string p;
-    if (want.fg != pen_.fg) colour(p, depth_, want.fg, false);
-    if (want.bg != pen_.bg) colour(p, depth_, want.bg, true);
-    if (want.blink != pen_.blink) p += p.empty() ? (want.blink ? "5" : "25") : (want.blink ? ";5" : ";25");
-    if (p.empty()) return;
-    out += "\x1b[";
-    out += p;
-    out += 'm';
+    if ((want.bold == 0 && pen_.bold != 0) || (want.blink == 0 && pen_.blink != 0)) reset_pen(out);
+    if (want.fg == any) want.fg = pen_.fg;
+    if (want.blink == any) want.blink = pen_.blink;
+    if (want.bold == any) want.bold = pen_.bold;
+    std::string parts;
+    if (want.fg != pen_.fg && want.fg >= 0) joined(parts, colour(want.fg, false));
+    if (want.bg != pen_.bg && want.bg >= 0) joined(parts, colour(want.bg, true));
+    if (want.bold == 1 && pen_.bold != 1) joined(parts, lang_.bold);
+    if (want.blink == 1 && pen_.blink != 1) joined(parts, lang_.blink);
+    out += parts;
     pen_ = want;
 }
 
+// The entry's setaf or setab for PC colour `c`: its 256-colour entry
+// nearest the VGA's, or its own eight or sixteen in the PC's order (on
+// eight, a bright foreground is the dim one in bold). 24-bit colour, and 256
+// where the entry has fewer, in the SGR forms the terminal proved it takes.
+std::string renderer::colour(int c, bool background) const {
+    const auto& table = background ? lang_.setab : lang_.setaf;
+    if (depth_ == colour_depth::truecolor || (depth_ == colour_depth::palette256 && table.size() < 256))
+        return extended_colour(depth_, c, background);
+    const auto pc = static_cast<std::size_t>(c);
+    const std::size_t i =
+        depth_ == colour_depth::palette256
+            ? static_cast<std::size_t>(palette::xterm_of[pc])
+            : static_cast<std::size_t>(palette::ansi_of[pc % 8] + (c >= 8 && colours_ >= 16 ? 8 : 0));
+    return i < table.size() ? table[i] : std::string();
+}
+
 void renderer::show_cursor(bool on, std::string& out) {
-    if (cursor_shown_ == static_cast<int>(on)) return;
-    out += on ? "\x1b[?25h" : "\x1b[?25l";
+    if (cursor_shown_ == static_cast<int>(on) || lang_.civis.empty() || lang_.cnorm.empty()) return;
+    out += on ? lang_.cnorm : lang_.civis;
     cursor_shown_ = on;
 }
 

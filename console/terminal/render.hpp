@@ -24,17 +24,21 @@ public:
     // next render clears it and draws every cell.
     void invalidate();
     // The terminal's colours were reset (SGR 0) behind the renderer's back.
-    void forget_pen() { pen_ = {-1, -1, 0}; }
+    void forget_pen() { pen_ = {-1, -1, 0, 0}; }
     // Appends the bytes that give the terminal back: colours reset, cursor
     // shown, the cursor on the line below the picture.
     void restore(std::string& out) const;
 
 private:
-    // The colours the terminal draws with now; -1 is its own default colour.
+    // The colours the terminal draws with now; -1 is its own default colour
+    // (or, for blink and bold, not known). In what a cell needs, `any` is a
+    // part that does not show: a blank's foreground and blink.
+    static constexpr int any = -2;
     struct pen {
         int fg = -1;
         int bg = -1;
         int blink = -1;
+        int bold = -1; // bright foregrounds on a terminal of eight colours
         friend bool operator==(pen, pen) = default;
     };
     // What a cell shows: its glyph and colours; a full block is a blank on
@@ -42,6 +46,7 @@ private:
     struct look {
         std::uint8_t ch;
         pen colours;
+        friend bool operator==(look, look) = default;
     };
     // Where the terminal's cursor stands, in terminal cells; 0 is not known.
     struct place {
@@ -49,6 +54,14 @@ private:
         int row = 0;
     };
     void picture(const frame& f, std::string& out);
+    void draw_picture(const frame& f, bool from_clear, std::string& out);
+    int changed_cells(const frame& f) const;
+    std::string colour(int c, bool background) const;
+    void reset_pen(std::string& out);
+    std::string shortest_move(const frame& f, int col, int row) const;
+    std::string right(int n) const;
+    void erase_all(std::string& out);
+    static bool fits(pen want, pen have);
     void row(const frame& f, int y, std::string& out);
     void clear(std::string& out);
     void clear_in_colour(const frame& f, std::string& out);
@@ -73,6 +86,10 @@ private:
 
     colour_depth depth_;
     capabilities caps_;
+    drawing_language lang_;
+    int colours_ = 16;         // the colours the terminal shows: 0, 8, 16 or more
+    bool sgr0_ascii_ = false;  // sgr0 also puts the ASCII set in G0
+    bool acs_enabled_ = false; // the entry's enacs was sent since the picture was lost
     glyph_table glyphs_;
     notice_words notice_words_;
     bool line_drawing_ = false; // some glyph is sent from the DEC graphics set

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the system's terminfo entry for a terminal type says of colour and
-// erasing, read through libtinfo.
+// erasing, and the strings the renderer draws with (language.hpp), read
+// through libtinfo.
 #pragma once
 
 #include <string>
+
+#include "console/terminal/language.hpp"
 
 namespace console {
 
@@ -12,6 +15,7 @@ struct terminfo_entry {
     int colors = 0;      // its `colors`; 0 where it has none
     bool direct = false; // 24-bit colour: the `RGB` or `Tc` capability
     bool bce = false;    // erases in the current background
+    drawing_language language = ansi_language();
 };
 
 // The entry for `term`; not found for an empty type or one the system
