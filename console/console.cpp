@@ -78,6 +78,7 @@ bool session::show() {
     f.bells = model.bells() - shown_.bells;
     f.redraw_all = lost;
     io.present(f);
+    if (io.picture_hidden()) let_go();
     ++activity_;
     shown_ = {model.version(), model.bells(), model.cursor_x(), model.cursor_y(), mouse_on, mx, my};
     return true;
@@ -155,15 +156,27 @@ std::size_t session::decode_unread() {
     return unread_at_ - from;
 }
 
+// Behind the too-small notice a key or a click would act on a picture the
+// user cannot see: both are dropped, and a stroke held then ends there.
 void session::take(const input_event& e) {
+    if (e.type != input_event::kind::reply && io.picture_hidden()) {
+        if (e.type == input_event::kind::mouse) let_go();
+        return;
+    }
     switch (e.type) {
     case input_event::kind::key: keys.push(e); break;
     case input_event::kind::mouse:
-        if (e.in_pixels) mouse.report_pixel(e.col - 1, e.row - 1, e.buttons);
-        else mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
+        if (e.in_pixels) mouse.report_pixel(e.col - 1, e.row - 1, e.buttons, last_byte_us_);
+        else mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons, last_byte_us_);
         break;
     case input_event::kind::reply: questions_.take(e); break;
     }
+}
+
+// The buttons count as let go until the terminal reports a new press.
+void session::let_go() {
+    mouse.let_go();
+    parser.let_go();
 }
 
 // The mouse question goes out after what was drawn before it, and its
@@ -206,6 +219,7 @@ void delay(unsigned ms) {
         s.pump(left, read_reason::time);
         s.flush(); // a resize or a stop may ask for a redraw meanwhile
     }
+    s.mouse.catch_up(s.io.now_us()); // what the hand did meanwhile is over
 }
 
 int kbhit() {
@@ -246,6 +260,7 @@ int rand() {
 // last read, the next pass would do exactly the same again: so the read
 // waits for the terminal instead of spinning.
 void session::before_position_read() {
+    mouse.catch_up(io.now_us());
     mouse.end_pass();
     const mouse_seen now{mouse.x(), mouse.y(), mouse.buttons()};
     // A click held back for the next pass is a change still to come.
@@ -273,6 +288,7 @@ registers int33_looking(registers in) {
     case 3: s.before_position_read(); break;
     default: s.pump(0, read_reason::time); break;
     }
+    s.mouse.catch_up(s.io.now_us());
     return s.mouse.call(in);
 }
 

@@ -92,6 +92,8 @@ public:
     // unfinished sequence is dropped, and what follows is read afresh.
     void timeout(event_sink out);
     bool pending() const; // a sequence is unfinished and waits for more bytes
+    // The mouse buttons count as up until a report presses one again.
+    void let_go() { held_ = 0; }
     // How long the unfinished sequence waits for its next byte. A string
     // (OSC, DCS, ...) is only ever an answer: with no answer owed, Esc and
     // the letter that opens one are a key and a letter typed, which must

@@ -72,6 +72,11 @@ public:
     // loss is told once); the session's next flush then redraws every cell.
     // Input only flows in: a host never redraws on its own.
     virtual bool picture_lost() = 0;
+    // Whether the picture is out of the user's sight (the terminal is too
+    // small for it and a notice shows in its place): the session then drops
+    // the keys and clicks that come, so that nothing acts on what cannot be
+    // seen.
+    virtual bool picture_hidden() { return false; }
     // Reads what the user typed; waits at most `timeout_us` (0: no wait) for
     // the first byte. Returns the number of bytes read, 0 when none came.
     virtual std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) = 0;

@@ -33,6 +33,7 @@ public:
     void present(const frame& f) override;
     void send(std::string_view bytes) override;
     bool picture_lost() override;
+    bool picture_hidden() override;
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override;
     std::int64_t now_us() override;
     std::int64_t wall_seconds() override;
@@ -63,6 +64,7 @@ private:
     probe::terminal_answers answers_; // what it said of itself in the round of questions
     bool colour_asked_ = false;       // the questions set a colour: the pen is not what the renderer knows
     shape size_;
+    shape needed_{0, 0}; // the terminal columns and rows the last frame needs
     std::string out_buf_;
     bool lost_ = false;     // the picture on the terminal is lost, for picture_lost
     bool mouse_on_ = false; // the terminal reports the mouse
