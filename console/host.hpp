@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,6 +97,10 @@ public:
     // VGA's 640x400 picture, from 1 (as xterm's SGR-Pixels mode), not in
     // cells: the driver then keeps it to its own unit.
     virtual bool pointer_in_pixels() { return false; }
+    // The letters of the locale's one-byte character set, where the
+    // terminal sends each as one byte (ISO-8859-9, say); none where it
+    // sends UTF-8.
+    virtual std::optional<byte_keys> eight_bit_keys() { return std::nullopt; }
     // The host's own questions about the terminal (its colours, its name),
     // asked once in the session's one round of questions, with the mouse
     // question where the program asks it; empty: none.

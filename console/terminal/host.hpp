@@ -37,6 +37,7 @@ public:
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override;
     std::int64_t now_us() override;
     std::int64_t wall_seconds() override;
+    std::optional<byte_keys> eight_bit_keys() override { return keys_of(terminal_.glyphs); }
     bool may_ask_mouse() override;
     bool open_mouse(const mouse_answers& a) override;
     std::string terminal_questions() override;
