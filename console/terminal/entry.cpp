@@ -46,6 +46,15 @@ probe::emulator_names emulator_names() {
 using words::filled;
 using words::tr;
 
+// An argument as the user gave it, in the locale's set, its control
+// characters as '?', so that naming it cannot drive the terminal.
+std::string as_given(std::string_view arg) {
+    return words::harmless(arg, false, std::string_view(::nl_langinfo(CODESET)) == "UTF-8");
+}
+
+// The name the program was started by, as it may be shown.
+std::string own_name() { return as_given(program_invocation_short_name); }
+
 // A text of the program's own (UTF-8) in the locale's character set, and
 // `local` (already in it) after it; false when it could not all be written.
 bool print(std::FILE* to, std::string_view text, std::string_view local = {}) {
@@ -56,7 +65,7 @@ bool print(std::FILE* to, std::string_view text, std::string_view local = {}) {
 // One line on standard error: the program's name, the text, then the
 // system's own words for `error` (already in the locale's set), if any.
 void complain(std::string_view text, int error = 0) {
-    const std::string line = std::string(program_invocation_short_name) + ": " + std::string(text);
+    const std::string line = own_name() + ": " + std::string(text);
     print(stderr, line, error != 0 ? std::string(": ") + std::strerror(error) + "\n" : "\n");
 }
 
@@ -96,21 +105,12 @@ int shown(const std::string& text) {
 // A mistake on the command line: named, with the way to the help; status 2.
 int mistaken(const std::string& what) {
     complain(what);
-    print(stderr, filled(tr("Try '%s --help' for more information.\n"), program_invocation_short_name));
+    print(stderr, filled(tr("Try '%s --help' for more information.\n"), own_name()));
     return 2;
 }
 
-// An argument as the user gave it, its control characters as '?', so that
-// naming it cannot drive the terminal.
-std::string as_given(std::string_view arg) {
-    std::string s(arg);
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return s;
-}
-
 int answer(const reading& r, const about& a) {
-    const std::string_view name = program_invocation_short_name;
+    const std::string name = own_name();
     switch (r.what) {
     case request::help: return shown(help(a, name));
     case request::version: return shown(version(name));
@@ -122,7 +122,10 @@ int answer(const reading& r, const about& a) {
     return 0;
 }
 
-notice_words notice() { return {tr("terminal too small: %s needed"), tr("%s needed")}; }
+// One line in place of the picture.
+notice_words notice() {
+    return {words::harmless(tr("terminal too small: %s needed")), words::harmless(tr("%s needed"))};
+}
 
 // The locale decides the bytes of every glyph (its character set, from
 // LC_ALL, LC_CTYPE or LANG) and the language of the words.

@@ -17,8 +17,16 @@ namespace console::words {
 // Texts come back in UTF-8, whatever the locale's character set.
 void open();
 
-// `english` in the user's language, or itself.
-const char* tr(const char* english);
+// `english` in the user's language, or itself, harmless (below): a
+// catalogue is outside text like any other.
+std::string tr(const char* english);
+
+// A text as it may go to the terminal: each control character (C0 but, in
+// a text of `lines`, the line break; DEL; C1, encoded in UTF-8 or, in a
+// one-byte set, as its byte) becomes '?', so that no text from outside the
+// program (a message catalogue, an argument, the name it was started by)
+// can drive the terminal.
+std::string harmless(std::string_view text, bool lines = false, bool utf8 = true);
 
 // A text with its "%s" replaced by `value` (the catalogue's texts name one
 // value each).
