@@ -201,6 +201,35 @@ TEST_F(Drawing, ADragWrittenInOnePiecePaintsEveryCellOfIt) {
     EXPECT_TRUE(shows(p, 50, 25, U'█', 15, 0, d));
 }
 
+// Sixty-four clicks written in one piece, each on a cell of its own: every
+// one has its pass and paints its cell.
+TEST_F(Drawing, EveryClickOfABurstOf64Paints) {
+    std::string burst;
+    for (int i = 0; i < 64; ++i) {
+        const std::string at = std::to_string(13 + i) + ";" + std::to_string(30 + i % 2);
+        burst += "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+    }
+    p.type_raw(burst);
+    ASSERT_TRUE(p.wait_until([&] { return shows(p, 76, 31, U'█', 7, 7, d); })) << "the last click";
+    park();
+    int painted = 0;
+    for (int i = 0; i < 64; ++i) painted += shows(p, 13 + i, 30 + i % 2, U'█', 0, 0, d) ? 1 : 0;
+    EXPECT_EQ(painted, 64);
+}
+
+// A legacy report cut after its button byte, then, after a pause, a click
+// in SGR: the Esc cannot be a coordinate, so the cut report is dropped there
+// and the click paints where it was made.
+TEST_F(Drawing, ACutLegacyReportLeavesTheNextClickWhole) {
+    p.type_raw("\x1b[M ");
+    p.pump(300);
+    p.type_raw("\x1b[<0;40;20M\x1b[<0;40;20m");
+    ASSERT_TRUE(p.wait_until([&] { return shows(p, 40, 20, U'█', 7, 7, d); })) << readable(p.written());
+    park();
+    EXPECT_TRUE(shows(p, 40, 20, U'█', 0, 0, d));
+    EXPECT_EQ(p.wait_exit(100), -1) << "still running";
+}
+
 // A colour from the palette, then the big brush: a 7-by-5 block in that
 // colour with the mouse cell in its middle column and fourth row.
 TEST_F(Drawing, PaletteColourAndTheBigBrush) {
