@@ -288,7 +288,6 @@ registers int33_looking(registers in) {
     case 3: s.before_position_read(); break;
     default: s.pump(0, read_reason::time); break;
     }
-    s.mouse.catch_up(s.io.now_us());
     return s.mouse.call(in);
 }
 
