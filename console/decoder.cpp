@@ -262,15 +262,22 @@ void decoder::finish(std::uint8_t final) {
         mode_reply(final);
     } else if (intro_ == 'O' && bare && keypad != std::string_view::npos) {
         key(keypad_keys[keypad], 0);
-    } else if (intro_ == '[' && marker_ == 0 && intermediate_ == 0 && final == '~' && params_[0] == 27 &&
-               param_count_ == 3) {
+    } else if (marker_ == 0 && intermediate_ == 0) {
+        plain(final);
+    }
+}
+
+// A sequence with no marker and no intermediate: a key, or a report.
+void decoder::plain(std::uint8_t final) {
+    const std::string_view lead = intro_ == '[' ? "[" : "O";
+    if (intro_ == '[' && final == '~' && params_[0] == 27 && param_count_ == 3) {
         character_key(params_[2], params_[1]); // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
-    } else if (intro_ == '[' && marker_ == 0 && intermediate_ == 0 && final == 'u' && param_count_ <= 2) {
+    } else if (intro_ == '[' && final == 'u' && param_count_ <= 2) {
         character_key(params_[0], params_[1]); // CSI code ; modifiers u
-    } else if (bare && key_final(final)) {
-        if (!find_key(intro_ == '[' ? "[" : "O", final)) typed_after_alt(intro_, final);
-    } else if (marker_ == 0 && intermediate_ == 0 && param_count_ <= 2 && key_shaped(final)) {
-        if (!find_key(intro_ == '[' ? "[" : "O", final)) key(unknown_key);
+    } else if (param_count_ == 0 && key_final(final)) {
+        if (!find_key(lead, final)) typed_after_alt(intro_, final);
+    } else if (param_count_ <= 2 && key_shaped(final)) {
+        if (!find_key(lead, final)) key(unknown_key);
     }
 }
 

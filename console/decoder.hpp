@@ -137,6 +137,7 @@ private:
     void sequence(std::uint8_t byte);
     void parameter(std::uint8_t byte);
     void finish(std::uint8_t final);
+    void plain(std::uint8_t final);
     bool find_key(std::string_view lead, std::uint8_t final);
     void typed_after_alt(std::uint8_t intro, std::uint8_t final);
     bool key_shaped(std::uint8_t final) const;

@@ -176,7 +176,9 @@ TEST(CizimHand, OnlyWhereThePointerIsWhenTheProgramLooksActs) {
         EXPECT_EQ(painted(o.screen), c.painted);
         for (const auto& [x, y] : c.painted) EXPECT_EQ(fg(o.screen.at(x, y)), 0) << x << "," << y;
         EXPECT_EQ(sc.host.delays().size(), 79U * static_cast<std::size_t>(c.menus));
-        if (c.menus > 0) EXPECT_EQ(o.screen.at(1, 2).ch, 201) << "the menu stays open";
+        if (c.menus > 0) {
+            EXPECT_EQ(o.screen.at(1, 2).ch, 201) << "the menu stays open";
+        }
     }
 }
 
