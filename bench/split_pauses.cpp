@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
                 esc_ms.size());
     std::vector<double> intro_ms;
     for (std::size_t i = 9; i < 18; ++i)
-        if (!got[i].empty()) intro_ms.push_back(static_cast<double>(got[i][0].at_us - intro_written[i - 9]) / ms);
+        if (!got[i].empty())
+            intro_ms.push_back(static_cast<double>(got[i][0].at_us - intro_written[i - 9]) / ms);
     std::printf("Esc [ alone: %s, the first after %.1f ms (median of %zu of 9)\n\n", shown(got[9]).c_str(),
                 intro_ms.empty() ? 0.0 : bench::median(intro_ms), intro_ms.size());
     std::printf("| cut | pause (ms) | keys |\n|---|---|---|\n");

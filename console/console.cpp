@@ -38,8 +38,8 @@ void key_queue::push(const input_event& key) {
 // --- session ------------------------------------------------------------------
 
 session::session(host& h, std::int64_t look_again)
-    : parser(h.pointer_in_pixels(), h.eight_bit_keys()), io(h), look_again_(look_again), input_waiting_(h.input_waiting()),
-      questions_(h) {
+    : parser(h.pointer_in_pixels(), h.eight_bit_keys()), io(h), look_again_(look_again),
+      input_waiting_(h.input_waiting()), questions_(h) {
     assert(current == nullptr);
     current = this;
 }

@@ -98,7 +98,9 @@ constexpr std::array<std::uint16_t, 3> button_bits = {1, 4, 2};
 
 bool is_control(std::uint8_t byte) { return byte < 0x20 || byte > 0x7E; }
 
-bool key_final(std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte == '~'; }
+bool key_final(std::uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte == '~';
+}
 
 } // namespace
 

@@ -51,8 +51,10 @@ void drag_from_the_mark(script& sc, const std::vector<std::pair<int, int>>& path
     const std::uint64_t mark = sc.next_pass();
     sc.host.input_after_call(3, mark, sgr_press(left, 3, 1));
     int ms = 0;
-    for (const auto& [col, row] : path) sc.host.input_ms_after_call(3, mark, ms += step_ms, sgr_move(col, row, left));
-    sc.host.input_ms_after_call(3, mark, ms + step_ms, sgr_release(left, path.back().first, path.back().second));
+    for (const auto& [col, row] : path)
+        sc.host.input_ms_after_call(3, mark, ms += step_ms, sgr_move(col, row, left));
+    sc.host.input_ms_after_call(3, mark, ms + step_ms,
+                                sgr_release(left, path.back().first, path.back().second));
     sc.next_pass(); // the pass after the build-up
     sc.click(41, 21);
 }
@@ -75,6 +77,7 @@ std::vector<std::pair<int, int>> operator+(std::vector<std::pair<int, int>> a,
 // held, the release on the last.
 std::vector<std::string> stroke_reports(const std::vector<std::pair<int, int>>& path) {
     std::vector<std::string> out;
+    out.reserve(path.size() + 1);
     for (const auto& [col, row] : path)
         out.push_back(out.empty() ? sgr_press(left, col, row) : sgr_move(col, row, left));
     out.push_back(sgr_release(left, path.back().first, path.back().second));
@@ -119,10 +122,14 @@ TEST(CizimHand, OnlyWhereThePointerIsWhenTheProgramLooksActs) {
         {"down column 4 over Yeni, let go at (4, 22)",
          [](script& sc) { drag_from_the_mark(sc, line(4, 2, 4, 22), 15); }, drawing | probe, false, 1},
         {"through Iptal, let go at (4, 14)",
-         [](script& sc) { drag_from_the_mark(sc, line(4, 2, 4, 12) + line(5, 12, 8, 12) + line(7, 13, 4, 14), 15); },
+         [](script& sc) {
+             drag_from_the_mark(sc, line(4, 2, 4, 12) + line(5, 12, 8, 12) + line(7, 13, 4, 14), 15);
+         },
          drawing | probe, false, 1},
         {"over the hidden swatches, let go on the frame at (9, 16)",
-         [](script& sc) { drag_from_the_mark(sc, line(3, 2, 3, 13) + line(4, 14, 7, 15) + line(8, 16, 9, 16), 15); },
+         [](script& sc) {
+             drag_from_the_mark(sc, line(3, 2, 3, 13) + line(4, 14, 7, 15) + line(8, 16, 9, 16), 15);
+         },
          drawing | probe, false, 1},
         {"off the mark and back onto it, let go during the build-up",
          [](script& sc) { drag_from_the_mark(sc, line(4, 1, 8, 1) + line(7, 1, 3, 1), 20); }, drawing | probe,
@@ -146,13 +153,18 @@ TEST(CizimHand, OnlyWhereThePointerIsWhenTheProgramLooksActs) {
              sc.host.input_ms_after_call(3, mark, 700, sgr_move(3, 1, left));
              sc.host.input_after_call(3, mark + 1, sgr_release(left, 3, 1));
          },
-         {}, false, 2},
+         {},
+         false,
+         2},
         {"a 30-cell stroke in one read", [](script& sc) { send_in_reads(sc, stroke_reports(thirty), {31}); },
          cells(thirty.begin(), thirty.end())},
         {"a stroke in reads of 2 to 4 reports",
-         [](script& sc) { send_in_reads(sc, stroke_reports(thirty), {2, 3, 4, 3}); },
+         [](script& sc) {
+             send_in_reads(sc, stroke_reports(thirty), {2, 3, 4, 3});
+         },
          cells(thirty.begin(), thirty.end())},
-        {"a quick click, press and release in one read", [](script& sc) { sc.click_in_one_read(41, 21); }, probe},
+        {"a quick click, press and release in one read", [](script& sc) { sc.click_in_one_read(41, 21); },
+         probe},
         {"a press where the pointer rests, a move in the same read",
          [](script& sc) {
              sc.host.input_after_call(3, sc.next_pass(), sgr_move(50, 30));

@@ -137,8 +137,8 @@ void check_every_split(const decode_case& c, const std::optional<console::byte_k
 // Everything any input may produce: a key code the PC gives, a mouse report
 // on the screen, a reply with the numbers it carried and a bounded text.
 bool valid(const input_event& e) {
-    constexpr auto scans = std::to_array<int>(
-        {3, 15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 133, 134});
+    constexpr auto scans = std::to_array<int>({3,  15, 59, 60, 61, 62, 63, 64, 65, 66, 67,  68, 71,
+                                               72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 133, 134});
     switch (e.type) {
     case input_event::kind::key:
         if (e.code != 0) return e.scan == 0;
@@ -227,7 +227,10 @@ TEST(Decoder, EveryKeyGivesACode) {
          "\xD0\xF0\xDD\xFD\xDE\xDC",
          {key(0xA6), key(0xA7), key(0x98), key(0x8D), key(0x9E), key(0x9A)}},
         {"Alt and a letter", "\033ş\033x", "\033\xFE\033x", {key(27), key(0x9F), key(27), key('x')}},
-        {"characters the code page lacks", "中😀☺", "\x80\x9B\x9F", {key(unknown), key(unknown), key(unknown)}},
+        {"characters the code page lacks",
+         "中😀☺",
+         "\x80\x9B\x9F",
+         {key(unknown), key(unknown), key(unknown)}},
         {"the keypad's 5, as xterm, in application mode, as the linux console, with Ctrl",
          "\033[E\033OE\033[G\033[1;5E",
          "\033[E\033OE\033[G\033[1;5E",
@@ -239,8 +242,8 @@ TEST(Decoder, EveryKeyGivesACode) {
         {"Alt and [ or O, then a letter no key names",
          "\033[x\033[I\033OZ\033[~",
          "\033[x\033[I\033OZ\033[~",
-         {key(27), key('['), key('x'), key(27), key('['), key('I'), key(27), key('O'), key('Z'), key(27), key('['),
-          key('~')}},
+         {key(27), key('['), key('x'), key(27), key('['), key('I'), key(27), key('O'), key('Z'), key(27),
+          key('['), key('~')}},
         {"SS3 with modifiers, rxvt's modified arrows",
          "\033O2Q\033Oa\033[b",
          "\033O2Q\033Oa\033[b",
@@ -251,8 +254,10 @@ TEST(Decoder, EveryKeyGivesACode) {
          {key(1), key(1), key(0xD5), key(unknown), key(13)}},
         {"Ctrl-Space", "\0"sv, "\0"sv, {ext(3)}},
         {"answers, asked for or not",
-         "\033[?64;1;2c\033[>41;379;0c\033[12;40R\033[8;50;80t\033[?1000;1$y\033P>|xterm(379)\033\\\033]11;rgb:0/0/0\a",
-         "\033[?64;1;2c\033[>41;379;0c\033[12;40R\033[8;50;80t\033[?1000;1$y\033P>|xterm(379)\033\\\033]11;rgb:0/0/0\a",
+         "\033[?64;1;2c\033[>41;379;0c\033[12;40R\033[8;50;80t\033[?1000;1$y\033P>|xterm(379)\033\\\033]11;"
+         "rgb:0/0/0\a",
+         "\033[?64;1;2c\033[>41;379;0c\033[12;40R\033[8;50;80t\033[?1000;1$y\033P>|xterm(379)\033\\\033]11;"
+         "rgb:0/0/0\a",
          {"da1 64;1;2", "da2 41;379;0", reply(1000, 1), "version xterm(379)"}},
     };
     ASSERT_TRUE(iso_8859_9().has_value()) << "the C library's converter knows ISO-8859-9";
@@ -267,8 +272,8 @@ TEST(Decoder, EveryKeyGivesACode) {
 // once when a control byte comes instead. With a letter within the wait it
 // is the key the sequence names.
 TEST(Decoder, AnIntroducerAloneIsEscAndItsByte) {
-    for (const std::string_view intro : {"\033["sv, "\033O"sv, "\033]"sv, "\033P"sv, "\033_"sv, "\033^"sv, "\033X"sv,
-                                         "\033[["sv}) {
+    for (const std::string_view intro :
+         {"\033["sv, "\033O"sv, "\033]"sv, "\033P"sv, "\033_"sv, "\033^"sv, "\033X"sv, "\033[["sv}) {
         SCOPED_TRACE(testing::PrintToString(std::string(intro)));
         events alone;
         for (const char c : intro) alone.push_back(key(static_cast<unsigned char>(c)));
@@ -609,12 +614,18 @@ TEST(Decoder, ALoneEscWaitsAMomentWhatAnIntroducerBeganASecond) {
 // as fresh input.
 TEST(Decoder, PauseDropsAnUnfinishedSequence) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-        {"\033[1;5", "A"},  {"\033[<0;10", ";5M"},  {"\033]11;rgb:", "x"}, {"\033P1$r", "\\"},
-        {"\033[M ", "!!"},   {"\033[?2026;2$", "y"}, {"\xE2\x82", "\xAC"},  {"\033]0;t\033", "\\"},
+        {"\033[1;5", "A"}, {"\033[<0;10", ";5M"},  {"\033]11;rgb:", "x"}, {"\033P1$r", "\\"},
+        {"\033[M ", "!!"}, {"\033[?2026;2$", "y"}, {"\xE2\x82", "\xAC"},  {"\033]0;t\033", "\\"},
     };
     const std::vector<events> expected = {
-        {key('A')}, {key(';'), key('5'), key('M')}, {key('x')}, {key('\\')},
-        {key('!'), key('!')}, {key('y')}, {}, {key('\\')},
+        {key('A')},
+        {key(';'), key('5'), key('M')},
+        {key('x')},
+        {key('\\')},
+        {key('!'), key('!')},
+        {key('y')},
+        {},
+        {key('\\')},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);

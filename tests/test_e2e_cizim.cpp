@@ -207,7 +207,11 @@ TEST_F(Drawing, EveryClickOfABurstOf64Paints) {
     std::string burst;
     for (int i = 0; i < 64; ++i) {
         const std::string at = std::to_string(13 + i) + ";" + std::to_string(30 + i % 2);
-        burst += "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+        burst += "\x1b[<0;";
+        burst += at;
+        burst += "M\x1b[<0;";
+        burst += at;
+        burst += "m";
     }
     p.type_raw(burst);
     ASSERT_TRUE(p.wait_until([&] { return shows(p, 76, 31, U'█', 7, 7, d); })) << "the last click";

@@ -177,8 +177,8 @@ TEST(Locale, EveryKeyEndsTheHelpPageInTheTurkishSet) {
     if (dir.empty()) GTEST_SKIP() << "localedef could not make tr_TR.ISO-8859-9 (Debian's locales package)";
     run_options o;
     o.colorterm = "truecolor";
-    o.extra_env = {{"LC_ALL", "tr_TR.ISO-8859-9"}, {"LANG", std::nullopt}, {"LC_CTYPE", std::nullopt},
-                   {"LOCPATH", dir}};
+    o.extra_env = {
+        {"LC_ALL", "tr_TR.ISO-8859-9"}, {"LANG", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LOCPATH", dir}};
     o.utf8 = false;
     program p(reelmatik_binary, o);
     const auto play_screen = [&] { return p.screen.text(55, 21, 4) == "KAZA"; };

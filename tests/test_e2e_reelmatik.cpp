@@ -342,11 +342,11 @@ TEST(ReelmatikEndToEnd, KeysBehindTheNoticeAreDropped) {
     program p{reelmatik_binary, o};
     ASSERT_TRUE(p.wait_until([&] { return pc_text(p.screen, 17, 10, 1, 40) == "S"; }, 3000));
     p.resize(70, 20);
-    ASSERT_TRUE(p.wait_until([&] { return p.screen.text(1, 10, 70).find("80x25 needed") != std::string::npos; },
-                             2000));
+    ASSERT_TRUE(p.wait_until(
+        [&] { return p.screen.text(1, 10, 70).find("80x25 needed") != std::string::npos; }, 2000));
     p.key(VTERM_KEY_UP);
     p.key(VTERM_KEY_ENTER);
-    p.pump(100);
+    p.pump(1000); // read while the notice shows, with a margin for a loaded machine
     p.resize(80, 25);
     ASSERT_TRUE(p.wait_until([&] { return play_screen_up(p); }, 12000));
     p.pump(1500);

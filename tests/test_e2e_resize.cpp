@@ -290,7 +290,7 @@ TEST(BehindTheNotice, ClicksActOnNothing) {
     p.mouse_move(3, 1);
     p.mouse_button(left_button, true);
     p.mouse_button(left_button, false);
-    p.pump(300);
+    p.pump(1000); // read while the notice shows, with a margin for a loaded machine
     EXPECT_EQ(p.wait_exit(200), -1) << "still running";
     const std::size_t mark = p.mark();
     p.mouse_move(60, 3); // out of the picture's way

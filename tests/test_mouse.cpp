@@ -388,7 +388,8 @@ TEST(MouseButtons, EveryClickOfABurstKeepsItsPassUpToTheBound) {
     };
     constexpr int bound = static_cast<int>(mouse_driver::held_clicks);
     constexpr burst_case cases[] = {
-        {33, false, 33}, {bound, false, bound}, {bound, true, bound}, {bound + 1, false, bound}, {100, false, bound},
+        {33, false, 33},           {bound, false, bound}, {bound, true, bound},
+        {bound + 1, false, bound}, {100, false, bound},
     };
     for (const burst_case& c : cases) {
         mouse_driver m = driver_80x50();

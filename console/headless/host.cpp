@@ -30,7 +30,8 @@ void headless_host::input_after_call(int service, std::uint64_t count, std::stri
     after_.push_back({service, count, std::move(bytes), then_service, std::move(then)});
 }
 
-void headless_host::input_ms_after_call(int service, std::uint64_t count, std::int64_t ms, std::string bytes) {
+void headless_host::input_ms_after_call(int service, std::uint64_t count, std::int64_t ms,
+                                        std::string bytes) {
     after_.push_back({service, count, std::move(bytes), -1, {}, ms * 1000});
 }
 

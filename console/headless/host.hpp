@@ -156,7 +156,7 @@ private:
     std::string last_render_;
     std::string sent_;
     bool lost_ = false;
-    shape needed_{0, 0}; // what the last frame needs of the terminal
+    shape needed_{0, 0};    // what the last frame needs of the terminal
     int input_waiting_ = 0; // bytes are ready
     std::vector<kept_frame> kept_;
 };
