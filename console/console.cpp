@@ -219,7 +219,11 @@ void delay(unsigned ms) {
         s.pump(left, read_reason::time);
         s.flush(); // a resize or a stop may ask for a redraw meanwhile
     }
-    s.mouse.catch_up(s.io.now_us()); // what the hand did meanwhile is over
+    // What the hand did while the program waited is over: a position held
+    // back from before the wait is not shown after it. (Only the program's
+    // own waits count: a write the terminal is slow to take keeps a stroke
+    // whole.)
+    s.mouse.catch_up(s.io.now_us());
 }
 
 int kbhit() {
@@ -260,7 +264,6 @@ int rand() {
 // last read, the next pass would do exactly the same again: so the read
 // waits for the terminal instead of spinning.
 void session::before_position_read() {
-    mouse.catch_up(io.now_us());
     mouse.end_pass();
     const mouse_seen now{mouse.x(), mouse.y(), mouse.buttons()};
     // A click held back for the next pass is a change still to come.

@@ -59,9 +59,10 @@ public:
     static constexpr std::size_t held_moves = 64;
     static constexpr std::size_t held_clicks = 64;
     static constexpr std::size_t held_reports = 2 * held_clicks;
-    // The host's clock now: held reports gone stale go in. Called before
-    // each position read and at the end of each delay, so that a poll after
-    // a long wait sees the buttons as they are.
+    // The host's clock now: held reports gone stale go in. Called at the
+    // end of each of the program's delays, so that the polls and the
+    // position read after a long wait see the pointer and the buttons as
+    // they are.
     void catch_up(std::int64_t now_us);
     // A position read (service 3) is coming: the pass of the program's loop
     // since the last one is over. Called before the terminal is read for it,
