@@ -201,6 +201,25 @@ TEST_F(Drawing, ADragWrittenInOnePiecePaintsEveryCellOfIt) {
     EXPECT_TRUE(shows(p, 50, 25, U'█', 15, 0, d));
 }
 
+// A press on the cell where the pointer already rests, with the drag after
+// it in the same write: the first cell is painted too, and so is every
+// cell after it.
+TEST_F(Drawing, APressWhereThePointerRestsPaintsItsCellBeforeTheDrag) {
+    p.mouse_move(14, 27);
+    // The mouse cursor over the white canvas: dark grey.
+    ASSERT_TRUE(p.wait_until([&] { return at(p, 14, 27, d).bg == 8; })) << "the mouse cursor there";
+    std::string drag = "\x1b[<0;14;27M";
+    for (int x = 15; x <= 73; ++x) drag += "\x1b[<32;" + std::to_string(x) + ";27M";
+    drag += "\x1b[<0;73;27m";
+    p.type_raw(drag);
+    ASSERT_TRUE(p.wait_until([&] { return shows(p, 73, 27, U'█', 7, 7, d); })) << "the last cell";
+    park();
+    int painted = 0;
+    for (int x = 14; x <= 73; ++x) painted += shows(p, x, 27, U'█', 0, 0, d) ? 1 : 0;
+    EXPECT_EQ(painted, 60);
+    EXPECT_TRUE(shows(p, 14, 27, U'█', 0, 0, d)) << "the cell of the press";
+}
+
 // Sixty-four clicks written in one piece, each on a cell of its own: every
 // one has its pass and paints its cell.
 TEST_F(Drawing, EveryClickOfABurstOf64Paints) {
