@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Terminal input to PC keys, mouse reports and answers: a byte-at-a-time
 // state machine over plain characters, UTF-8, control sequences and the
-// strings a terminal may answer with. Whatever it does not know it reads to
-// the end and drops, so a reply or an odd key never leaks into the game as
-// stray keys.
+// strings a terminal may answer with. A reply or report it does not know it
+// reads to the end and drops, so it never leaks into the game as stray
+// keys; a key it does not know is one code, the unknown key.
 #include "console/decoder.hpp"
 
 #include <algorithm>
