@@ -324,7 +324,9 @@ void decoder::character_key(int code_point, int modifiers) {
     const int held = std::max(modifiers - 1, 0);
     if ((held & shift_alt_ctrl_alt) != 0) key(27);
     if (code_point >= 0x40 && code_point < 0x80 && (held & shift_alt_ctrl_ctrl) != 0) {
-        key(code_point & 0x1F);
+        const int control = code_point & 0x1F;
+        if (control == 0) key(0, ctrl_two_scan); // Ctrl-@, as Ctrl-2 on the PC
+        else key(control);
     } else if (code_point == esc) {
         key(27);
     } else if (code_point < 0x80) {

@@ -253,6 +253,10 @@ TEST(Decoder, EveryKeyGivesACode) {
          "\033[97;5u\033[27;5;97~\033[8364u\033[57399u\033[13u",
          {key(1), key(1), key(0xD5), key(unknown), key(13)}},
         {"Ctrl-Space", "\0"sv, "\0"sv, {ext(3)}},
+        {"Ctrl-@ and Ctrl-[ by their numbers",
+         "\033[64;5u\033[91;5u",
+         "\033[64;5u\033[91;5u",
+         {ext(3), key(27)}},
         {"answers, asked for or not",
          "\033[?64;1;2c\033[>41;379;0c\033[12;40R\033[8;50;80t\033[?1000;1$y\033P>|xterm(379)\033\\\033]11;"
          "rgb:0/0/0\a",
