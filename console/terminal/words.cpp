@@ -40,20 +40,4 @@ void open() {
 
 std::string tr(const char* english) { return harmless(::dgettext(domain, english), true); }
 
-std::string harmless(std::string_view text, bool lines, bool utf8) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const bool c0 = (b < 0x20 && !(lines && b == '\n')) || b == 0x7F;
-        const bool c1_utf8 = utf8 && b == 0xC2 && i + 1 < text.size() &&
-                             static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                             static_cast<unsigned char>(text[i + 1]) < 0xA0;
-        const bool c1_byte = !utf8 && b >= 0x80 && b < 0xA0;
-        if (c1_utf8) ++i;
-        out += c0 || c1_utf8 || c1_byte ? '?' : static_cast<char>(b);
-    }
-    return out;
-}
-
 } // namespace console::words
