@@ -143,8 +143,13 @@ bool terminal_host::picture_hidden() {
 }
 
 std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
+    // An ending signal noted (the program saves its drawing) ends it here,
+    // from the program's own flow.
+    terminal_signals::end_if_noted();
     // Only a delay needs its end on time; a wait for input ends when it comes.
-    if (!wait_readable(timeout_us, why == read_reason::time)) return 0;
+    const bool readable = wait_readable(timeout_us, why == read_reason::time);
+    terminal_signals::end_if_noted();
+    if (!readable) return 0;
     const ssize_t n = ::read(in_, buf.data(), buf.size());
     if (n > 0) return static_cast<std::size_t>(n);
     if ((n < 0 && errno == EIO) || (n == 0 && hung_up(in_))) terminal_signals::hang_up();
