@@ -5,7 +5,9 @@
 // written in two parts with a pause between, cut after the Esc, after the
 // Esc [ and after the Esc [ 1 ;, for each pause; each try ends with Ctrl-A,
 // so the probe's record splits into the tries. A lone Esc's cost is from
-// the write to the probe's getch, the median of nine.
+// the write to the probe's getch, the median of nine; so is an introducer's
+// alone (Esc [, as Alt and [ sends it, with nothing after it), with the keys
+// it gave.
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,7 +82,7 @@ int main(int argc, char** argv) {
     const int fd = mkstemp(path);
     if (fd < 0) return 3;
     close(fd);
-    std::vector<std::int64_t> esc_written;
+    std::vector<std::int64_t> esc_written, intro_written;
     {
         bench::pty_child c(argv[1], {path}, 80, 25);
         c.wait_for("\x1b[2J", 0, 3 * second);
@@ -89,6 +91,13 @@ int main(int argc, char** argv) {
             esc_written.push_back(bench::now_us());
             c.send("\x1b");
             c.read_for(200 * ms);
+            c.send("\x01");
+            c.read_for(50 * ms);
+        }
+        for (int i = 0; i < 9; ++i) {
+            intro_written.push_back(bench::now_us());
+            c.send("\x1b[");
+            c.read_for(1500 * ms);
             c.send("\x01");
             c.read_for(50 * ms);
         }
@@ -106,7 +115,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::vector<key>> got = tries(read_record(path));
     std::remove(path);
-    if (got.size() < 9 + cuts.size() * pauses_ms.size()) {
+    if (got.size() < 18 + cuts.size() * pauses_ms.size()) {
         std::fputs("split_pauses: the probe's record is short\n", stderr);
         return 5;
     }
@@ -116,8 +125,14 @@ int main(int argc, char** argv) {
             esc_ms.push_back(static_cast<double>(got[i][0].at_us - esc_written[i]) / ms);
     std::printf("A lone Esc: the key after %.1f ms (median of %zu of 9)\n\n", bench::median(esc_ms),
                 esc_ms.size());
+    std::vector<double> intro_ms;
+    for (std::size_t i = 9; i < 18; ++i)
+        if (!got[i].empty())
+            intro_ms.push_back(static_cast<double>(got[i][0].at_us - intro_written[i - 9]) / ms);
+    std::printf("Esc [ alone: %s, the first after %.1f ms (median of %zu of 9)\n\n", shown(got[9]).c_str(),
+                intro_ms.empty() ? 0.0 : bench::median(intro_ms), intro_ms.size());
     std::printf("| cut | pause (ms) | keys |\n|---|---|---|\n");
-    std::size_t t = 9;
+    std::size_t t = 18;
     for (const cut& k : cuts)
         for (const int p : pauses_ms) std::printf("| %s | %d | %s |\n", k.where, p, shown(got[t++]).c_str());
     return 0;

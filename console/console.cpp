@@ -38,8 +38,8 @@ void key_queue::push(const input_event& key) {
 // --- session ------------------------------------------------------------------
 
 session::session(host& h, std::int64_t look_again)
-    : parser(h.pointer_in_pixels()), io(h), look_again_(look_again), input_waiting_(h.input_waiting()),
-      questions_(h) {
+    : parser(h.pointer_in_pixels(), h.eight_bit_keys()), io(h), look_again_(look_again),
+      input_waiting_(h.input_waiting()), questions_(h) {
     assert(current == nullptr);
     current = this;
 }
@@ -78,6 +78,7 @@ bool session::show() {
     f.bells = model.bells() - shown_.bells;
     f.redraw_all = lost;
     io.present(f);
+    if (io.picture_hidden()) let_go();
     ++activity_;
     shown_ = {model.version(), model.bells(), model.cursor_x(), model.cursor_y(), mouse_on, mx, my};
     return true;
@@ -155,15 +156,27 @@ std::size_t session::decode_unread() {
     return unread_at_ - from;
 }
 
+// Behind the too-small notice a key or a click would act on a picture the
+// user cannot see: both are dropped, and a stroke held then ends there.
 void session::take(const input_event& e) {
+    if (e.type != input_event::kind::reply && io.picture_hidden()) {
+        if (e.type == input_event::kind::mouse) let_go();
+        return;
+    }
     switch (e.type) {
     case input_event::kind::key: keys.push(e); break;
     case input_event::kind::mouse:
-        if (e.in_pixels) mouse.report_pixel(e.col - 1, e.row - 1, e.buttons);
-        else mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
+        if (e.in_pixels) mouse.report_pixel(e.col - 1, e.row - 1, e.buttons, last_byte_us_);
+        else mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons, last_byte_us_);
         break;
     case input_event::kind::reply: questions_.take(e); break;
     }
+}
+
+// The buttons count as let go until the terminal reports a new press.
+void session::let_go() {
+    mouse.let_go();
+    parser.let_go();
 }
 
 // The mouse question goes out after what was drawn before it, and its
@@ -206,6 +219,11 @@ void delay(unsigned ms) {
         s.pump(left, read_reason::time);
         s.flush(); // a resize or a stop may ask for a redraw meanwhile
     }
+    // What the hand did while the program waited is over: a position held
+    // back from before the wait is not shown after it. (Only the program's
+    // own waits count: a write the terminal is slow to take keeps a stroke
+    // whole.)
+    s.mouse.catch_up(s.io.now_us());
 }
 
 int kbhit() {

@@ -97,6 +97,7 @@ public:
 
 private:
     void take(const input_event& e);
+    void let_go();
     bool show(); // whether a picture went to the host
     std::size_t decode_unread();
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Terminal input to PC keys, mouse reports and answers: a byte-at-a-time
 // state machine over plain characters, UTF-8, control sequences and the
-// strings a terminal may answer with. Whatever it does not know it reads to
-// the end and drops, so a reply or an odd key never leaks into the game as
-// stray keys.
+// strings a terminal may answer with. A reply or report it does not know it
+// reads to the end and drops, so it never leaks into the game as stray
+// keys; a key it does not know is one code, the unknown key.
 #include "console/decoder.hpp"
 
 #include <algorithm>
@@ -39,8 +39,14 @@ constexpr auto key_sequences = std::to_array<key_sequence>({
     // Cursor keys and Home/End, normal mode (CSI) and application mode (SS3).
     {"[", 'A', 0, 72}, {"[", 'B', 0, 80}, {"[", 'C', 0, 77}, {"[", 'D', 0, 75},
     {"[", 'H', 0, 71}, {"[", 'F', 0, 79},
+    // The keypad's 5, which the PC gives as 0, 76 with Num Lock off: CSI E
+    // (xterm), SS3 E (application mode), CSI G (the linux console).
+    {"[", 'E', 0, 76}, {"O", 'E', 0, 76}, {"[", 'G', 0, 76},
     {"O", 'A', 0, 72}, {"O", 'B', 0, 80}, {"O", 'C', 0, 77}, {"O", 'D', 0, 75},
     {"O", 'H', 0, 71}, {"O", 'F', 0, 79},
+    // rxvt's Shift (CSI) and Ctrl (SS3) arrows, in lower case.
+    {"[", 'a', 0, 72}, {"[", 'b', 0, 80}, {"[", 'c', 0, 77}, {"[", 'd', 0, 75},
+    {"O", 'a', 0, 72}, {"O", 'b', 0, 80}, {"O", 'c', 0, 77}, {"O", 'd', 0, 75},
     // F1 to F4: SS3 unmodified, CSI 1;m P/Q/S with a modifier held. CSI 1;m R
     // is left out: it cannot be told from a cursor position report.
     {"O", 'P', 0, 59}, {"O", 'Q', 0, 60}, {"O", 'R', 0, 61}, {"O", 'S', 0, 62},
@@ -71,11 +77,30 @@ static_assert(keypad_finals.size() == keypad_keys.size());
 // The strings a terminal may send after Esc: OSC, DCS, APC, PM and SOS.
 constexpr std::string_view string_introducers = "]P_^X";
 
+// The final bytes of what a terminal reports or answers, never of a key:
+// the device attributes (c), a status report (n), a cursor position (R), a
+// window report (t), the terminal parameters (x), DECRQM's answer (y).
+constexpr std::string_view report_finals = "cnRtxy";
+// Bracketed paste's start and end, CSI 200 ~ and CSI 201 ~.
+constexpr int paste_start = 200, paste_end = 201;
+// A key's modifiers, one more than their sum in its second parameter.
+constexpr int shift_alt_ctrl_alt = 2, shift_alt_ctrl_ctrl = 4;
+
+// No key's number nor its modifiers come near this: a larger number is no key.
+constexpr int max_key_number = 999;
+
+// The PC gives Ctrl-2 (and so Ctrl-Space, Ctrl-@: NUL) as 0, 3.
+constexpr std::uint8_t ctrl_two_scan = 3;
+
 // Mouse button numbers of the terminal's reports (left, middle, right) to
 // the bits of the PC driver's button word (left 1, right 2, middle 4).
 constexpr std::array<std::uint16_t, 3> button_bits = {1, 4, 2};
 
 bool is_control(std::uint8_t byte) { return byte < 0x20 || byte > 0x7E; }
+
+bool key_final(std::uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte == '~';
+}
 
 } // namespace
 
@@ -104,11 +129,25 @@ void decoder::step(std::uint8_t byte) {
     }
 }
 
+// Time alone ends the wait, whatever comes after.
 void decoder::timeout(event_sink out) {
     out_ = &out;
-    if (phase_ == phase::escape) key(27);
+    if (phase_ == phase::escape) {
+        key(27);
+    } else if (phase_ == phase::linux_key) {
+        typed_after_alt('[', '[');
+    } else if (bare_ && (phase_ == phase::sequence || phase_ == phase::string)) {
+        introducer_alone();
+    }
     phase_ = phase::ground;
     out_ = nullptr;
+}
+
+// Esc and an introducer with nothing after it were typed: Alt and [, O, ],
+// P, _, ^ or X.
+void decoder::introducer_alone() {
+    key(27);
+    key(phase_ == phase::sequence ? intro_ : string_intro_);
 }
 
 bool decoder::pending() const { return phase_ != phase::ground; }
@@ -123,16 +162,26 @@ long decoder::timeout_us(bool answer_owed) const {
 }
 
 // The PC's codes are the control bytes themselves (Enter 13, Tab 9, Ctrl-A
-// 1, ...) except Backspace, which terminals send as DEL. NUL is no key.
+// 1, ...) except Backspace, which terminals send as DEL, and NUL (Ctrl-Space,
+// Ctrl-@), which the PC gives as Ctrl-2.
 void decoder::ground(std::uint8_t byte) {
     if (byte == esc) {
         phase_ = phase::escape;
+    } else if (byte >= 0x80 && eight_bit_) {
+        eight_bit(byte);
     } else if (byte >= 0x80) {
         utf8_.reset(); // a character cut short by a pause is gone
         utf8(byte);
-    } else if (byte != 0) {
+    } else if (byte == 0) {
+        key(0, ctrl_two_scan);
+    } else {
         key(byte == 0x7F ? 8 : byte);
     }
+}
+
+void decoder::eight_bit(std::uint8_t byte) {
+    const std::uint8_t code = (*eight_bit_)[byte - 0x80U];
+    key(code != 0 ? code : unknown_key);
 }
 
 // Esc followed by a byte that starts nothing is the Esc key, and the byte
@@ -155,17 +204,23 @@ void decoder::begin_sequence(std::uint8_t intro) {
     marker_ = 0;
     intermediate_ = 0;
     malformed_ = false;
+    bare_ = true;
     params_ = {};
     param_count_ = 0;
 }
 
 // A control byte inside a sequence means the sequence was cut short: it is
-// dropped and the byte read afresh (an Esc starts the next sequence).
+// dropped and the byte read afresh (an Esc starts the next sequence). Right
+// after the introducer, it was Alt and the introducer's key.
 void decoder::sequence(std::uint8_t byte) {
     if (is_control(byte)) {
+        if (bare_) introducer_alone();
         phase_ = phase::ground;
         ground(byte);
-    } else if (byte >= 0x40) {
+        return;
+    }
+    bare_ = false;
+    if (byte >= 0x40) {
         finish(byte);
     } else if (byte >= 0x30) {
         parameter(byte);
@@ -209,22 +264,76 @@ void decoder::finish(std::uint8_t final) {
         mode_reply(final);
     } else if (intro_ == 'O' && bare && keypad != std::string_view::npos) {
         key(keypad_keys[keypad], 0);
-    } else if (marker_ == 0 && intermediate_ == 0 && param_count_ <= 2) {
-        find_key(intro_ == '[' ? "[" : "O", final);
+    } else if (marker_ == 0 && intermediate_ == 0) {
+        plain(final);
     }
+}
+
+// A sequence with no marker and no intermediate: a key, or a report.
+void decoder::plain(std::uint8_t final) {
+    const std::string_view lead = intro_ == '[' ? "[" : "O";
+    if (intro_ == '[' && final == '~' && params_[0] == 27 && param_count_ == 3) {
+        character_key(params_[2], params_[1]); // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~
+    } else if (intro_ == '[' && final == 'u' && param_count_ <= 2) {
+        character_key(params_[0], params_[1]); // CSI code ; modifiers u
+    } else if (param_count_ == 0 && key_final(final)) {
+        if (!find_key(lead, final)) typed_after_alt(intro_, final);
+    } else if (param_count_ <= 2 && key_shaped(final)) {
+        if (!find_key(lead, final)) key(unknown_key);
+    }
+}
+
+// Esc, the introducer and a key no sequence names: Alt and [ (or O), then
+// the key.
+void decoder::typed_after_alt(std::uint8_t intro, std::uint8_t final) {
+    key(27);
+    key(intro);
+    key(final);
+}
+
+// A sequence of a key's shape: a letter or '~' after a key number and its
+// modifiers, but for the shapes of reports and answers, bracketed paste's
+// marks and numbers no key has.
+bool decoder::key_shaped(std::uint8_t final) const {
+    if (!key_final(final) || params_[0] > max_key_number || params_[1] > max_key_number) return false;
+    if (intro_ == 'O') return true;
+    if (report_finals.find(static_cast<char>(final)) != std::string_view::npos) return false;
+    return final != '~' || (params_[0] != paste_start && params_[0] != paste_end);
 }
 
 // A key with modifiers (CSI 1;5A for Ctrl-Up, CSI 3;2~ for Shift-Del) gives
 // the plain key: the PC's getch codes for those combinations are not what
 // the programs read, and an arrow should move the highlight however it came.
-void decoder::find_key(std::string_view lead, std::uint8_t final) {
-    const int number = params_[0];
+// SS3 carries no key number, only modifiers. False when the table does not
+// know the key.
+bool decoder::find_key(std::string_view lead, std::uint8_t final) {
+    const int number = lead == "O" ? 0 : params_[0];
     for (const key_sequence& k : key_sequences) {
         const bool same_number = k.number == number || (k.number == 0 && number == 1);
         if (k.lead == lead && k.final == final && same_number) {
             key(0, k.scan);
-            return;
+            return true;
         }
+    }
+    return false;
+}
+
+// A character sent as a number, with its modifiers: Ctrl and a letter is
+// its control code, Alt comes first as Esc, as a terminal sends it plainly.
+void decoder::character_key(int code_point, int modifiers) {
+    const int held = std::max(modifiers - 1, 0);
+    if ((held & shift_alt_ctrl_alt) != 0) key(27);
+    if (code_point >= 0x40 && code_point < 0x80 && (held & shift_alt_ctrl_ctrl) != 0) {
+        const int control = code_point & 0x1F;
+        if (control == 0) key(0, ctrl_two_scan); // Ctrl-@, as Ctrl-2 on the PC
+        else key(control);
+    } else if (code_point == esc) {
+        key(27);
+    } else if (code_point < 0x80) {
+        ground(static_cast<std::uint8_t>(code_point));
+    } else {
+        const int code = cp857::from_unicode(static_cast<char32_t>(code_point));
+        key(code > 0 ? code : unknown_key);
     }
 }
 
@@ -261,16 +370,29 @@ void decoder::mode_reply(std::uint8_t final) {
 
 void decoder::linux_key(std::uint8_t byte) {
     phase_ = phase::ground;
-    if (is_control(byte)) ground(byte);
-    else find_key("[[", byte);
+    if (is_control(byte)) {
+        typed_after_alt('[', '[');
+        ground(byte);
+    } else if (!find_key("[[", byte)) {
+        typed_after_alt('[', '[');
+        key(byte);
+    }
 }
 
-// CSI M Cb Cx Cy: three raw bytes, each 32 above its value.
+// CSI M Cb Cx Cy: three raw bytes, each 32 above its value, and the
+// coordinates count from 1. A byte below that cannot belong: the report was
+// cut, it is dropped there, and the byte read afresh (the Esc of the next
+// report, say).
 void decoder::legacy_mouse(std::uint8_t byte) {
+    const std::uint8_t lowest = legacy_len_ == 0 ? 32 : 33;
+    if (byte < lowest) {
+        phase_ = phase::ground;
+        ground(byte);
+        return;
+    }
     legacy_[legacy_len_++] = byte;
     if (legacy_len_ < legacy_.size()) return;
     phase_ = phase::ground;
-    if (legacy_[0] < 32) return; // not a button code: a garbled report
     mouse(legacy_[0] - 32, legacy_[1] - 32, legacy_[2] - 32, false);
 }
 
@@ -298,13 +420,23 @@ void decoder::mouse(int code, int col, int row, bool released, bool in_pixels) {
 
 void decoder::begin_string(std::uint8_t intro) {
     phase_ = phase::string;
+    bare_ = true;
     string_intro_ = intro;
     text_len_ = 0;
     text_overflow_ = false;
 }
 
-// OSC, DCS, APC, PM and SOS run to BEL or to ST (Esc backslash).
+// OSC, DCS, APC, PM and SOS run to BEL or to ST (Esc backslash). No answer
+// begins with a control byte: right after the introducer one (an Esc
+// too) was typed after Alt and the introducer's key.
 void decoder::string(std::uint8_t byte) {
+    if (bare_ && byte < 0x20 && byte != bel) {
+        introducer_alone();
+        phase_ = phase::ground;
+        ground(byte);
+        return;
+    }
+    bare_ = false;
     if (byte == bel) {
         finish_string();
     } else if (byte == esc) {
@@ -342,7 +474,7 @@ void decoder::finish_string() {
 // A byte that cannot lead (a stray continuation, C0, C1, F5 to FF) is
 // swallowed. A byte that cannot go on ends the character unfinished: the
 // character is swallowed and the byte read afresh. A finished character
-// CP857 lacks is swallowed too.
+// CP857 lacks was typed all the same: it is the unknown key.
 void decoder::utf8(std::uint8_t byte) {
     switch (utf8_.feed(byte)) {
     case cp857::utf8_decoder::result::more: phase_ = phase::utf8; return;
@@ -354,8 +486,10 @@ void decoder::utf8(std::uint8_t byte) {
     case cp857::utf8_decoder::result::done: break;
     }
     phase_ = phase::ground;
-    const int code = cp857::from_unicode(utf8_.code_point());
-    if (code > 0) key(code);
+    const char32_t c = utf8_.code_point();
+    if (c >= 0x80 && c < 0xA0) return; // a C1 control, never typed
+    const int code = cp857::from_unicode(c);
+    key(code > 0 ? code : unknown_key);
 }
 
 void decoder::key(int code, std::uint8_t scan) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -69,9 +70,20 @@ private:
     void (*call_)(void*, const input_event&);
 };
 
+// The keys of an 8-bit character set (ISO-8859-9, say), in which the
+// terminal sends each letter as one byte: for each byte from 80h, its code
+// in code page 857, or 0 where the page lacks it.
+using byte_keys = std::array<std::uint8_t, 128>;
+
 class decoder {
 public:
     static constexpr int max_coordinate = 4096;
+    // What getch gives for a key the PC's keyboard never had, or one the
+    // code page has no letter for (F13, the Menu key, a CJK character): one
+    // code that no program reads as anything but "a key", as Alt and 2, 5,
+    // 5 on the PC's keypad gives it (the blank of code 255). Never 0, so
+    // never taken as the start of an arrow key.
+    static constexpr std::uint8_t unknown_key = 0xFF;
     // How long the next byte is waited for before the bytes so far are taken
     // as they stand. A lone Esc may be the Esc key, so it waits only a
     // moment; once an introducer has come (Esc [, Esc O, a string's, a UTF-8
@@ -86,15 +98,22 @@ public:
 
     // With `pixel_reports` the SGR mouse reports give the pointer in pixels
     // (as xterm's SGR-Pixels mode, 1016, sends them), not in cells.
-    explicit decoder(bool pixel_reports = false) : pixel_reports_(pixel_reports) {}
+    // With `eight_bit` the bytes from 80h are the letters of that set, not
+    // UTF-8.
+    explicit decoder(bool pixel_reports = false, std::optional<byte_keys> eight_bit = std::nullopt)
+        : pixel_reports_(pixel_reports), eight_bit_(eight_bit) {}
 
     // Each event is handed to `out` as soon as its last byte is read.
     void feed(std::uint8_t byte, event_sink out);
     void feed(std::span<const std::uint8_t> bytes, event_sink out);
-    // No byte came for timeout_us(): a lone Esc becomes key 27, any other
-    // unfinished sequence is dropped, and what follows is read afresh.
+    // No byte came for timeout_us(): a lone Esc becomes key 27, an
+    // introducer with nothing after it (Alt and [, ], O, P, ...) Esc and its
+    // byte, any other unfinished sequence is dropped, and what follows is
+    // read afresh.
     void timeout(event_sink out);
     bool pending() const; // a sequence is unfinished and waits for more bytes
+    // The mouse buttons count as up until a report presses one again.
+    void let_go() { held_ = 0; }
     // How long the unfinished sequence waits for its next byte. A string
     // (OSC, DCS, ...) is only ever an answer: with no answer owed, Esc and
     // the letter that opens one are a key and a letter typed, which must
@@ -122,7 +141,13 @@ private:
     void sequence(std::uint8_t byte);
     void parameter(std::uint8_t byte);
     void finish(std::uint8_t final);
-    void find_key(std::string_view lead, std::uint8_t final);
+    void plain(std::uint8_t final);
+    bool find_key(std::string_view lead, std::uint8_t final);
+    void typed_after_alt(std::uint8_t intro, std::uint8_t final);
+    bool key_shaped(std::uint8_t final) const;
+    void character_key(int code_point, int modifiers);
+    void introducer_alone();
+    void eight_bit(std::uint8_t byte);
     void sgr_mouse(std::uint8_t final);
     void attributes();
     void mode_reply(std::uint8_t final);
@@ -147,6 +172,7 @@ private:
     std::uint8_t marker_ = 0;       // a private marker: '<', '=', '>' or '?'
     std::uint8_t intermediate_ = 0; // one byte from 0x20 to 0x2F
     bool malformed_ = false;
+    bool bare_ = true; // nothing came after the introducer yet
     std::array<int, 4> params_{};
     std::size_t param_count_ = 0;
 
@@ -164,6 +190,7 @@ private:
 
     std::uint16_t held_ = 0; // the mouse buttons the terminal last said were held
     bool pixel_reports_ = false;
+    std::optional<byte_keys> eight_bit_;
 };
 
 } // namespace console

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,11 @@ public:
     // loss is told once); the session's next flush then redraws every cell.
     // Input only flows in: a host never redraws on its own.
     virtual bool picture_lost() = 0;
+    // Whether the picture is out of the user's sight (the terminal is too
+    // small for it and a notice shows in its place): the session then drops
+    // the keys and clicks that come, so that nothing acts on what cannot be
+    // seen.
+    virtual bool picture_hidden() { return false; }
     // Reads what the user typed; waits at most `timeout_us` (0: no wait) for
     // the first byte. Returns the number of bytes read, 0 when none came.
     virtual std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) = 0;
@@ -92,6 +98,10 @@ public:
     // VGA's 640x400 picture, from 1 (as xterm's SGR-Pixels mode), not in
     // cells: the driver then keeps it to its own unit.
     virtual bool pointer_in_pixels() { return false; }
+    // The letters of the locale's one-byte character set, where the
+    // terminal sends each as one byte (ISO-8859-9, say); none where it
+    // sends UTF-8.
+    virtual std::optional<byte_keys> eight_bit_keys() { return std::nullopt; }
     // The host's first questions about the terminal (its type, its name),
     // harmless to any terminal, asked once at the start of the session's one
     // round of questions; empty: none.

@@ -34,6 +34,7 @@ registers mouse_driver::reset(bool present, int cols, int rows) {
     unshown_ = 0;
     showing_ = 0;
     moved_unshown_ = false;
+    looked_us_ = now_us_;
     held_.clear();
     if (!present) return {};
     return {.ax = installed, .bx = button_count};
@@ -52,6 +53,7 @@ registers mouse_driver::call(registers in) {
         showing_ = unshown_;
         unshown_ = 0;
         moved_unshown_ = false;
+        looked_us_ = now_us_;
         return {.ax = in.ax, .bx = buttons_, .cx = position(x_), .dx = position(y_)};
     case 4: move_to(in.cx, in.dx); return in;
     case 5: return press_information(in.bx);
@@ -60,40 +62,62 @@ registers mouse_driver::call(registers in) {
 }
 
 // A cell's report puts the pointer on the cell's first unit.
-void mouse_driver::report(int col, int row, std::uint16_t buttons) {
-    report_position(unit_x() * (std::clamp(col, 1, cols_) - 1), 8 * (std::clamp(row, 1, rows_) - 1), buttons);
+void mouse_driver::report(int col, int row, std::uint16_t buttons, std::int64_t at_us) {
+    report_position(unit_x() * (std::clamp(col, 1, cols_) - 1), 8 * (std::clamp(row, 1, rows_) - 1), buttons,
+                    at_us);
 }
 
-void mouse_driver::report_pixel(int x, int y, std::uint16_t buttons) {
-    report_position(x * unit_x() * cols_ / picture_width, y * 8 * rows_ / picture_height, buttons);
+void mouse_driver::report_pixel(int x, int y, std::uint16_t buttons, std::int64_t at_us) {
+    report_position(x * unit_x() * cols_ / picture_width, y * 8 * rows_ / picture_height, buttons, at_us);
 }
 
-void mouse_driver::report_position(int x, int y, std::uint16_t buttons) {
+void mouse_driver::report_position(int x, int y, std::uint16_t buttons, std::int64_t at_us) {
     if (!present_) return;
+    now_us_ = std::max(now_us_, at_us);
     const held_report r{std::clamp(x, 0, max_x()), std::clamp(y, 0, max_y()),
-                        static_cast<std::uint16_t>(buttons & button_mask)};
+                        static_cast<std::uint16_t>(buttons & button_mask), now_us_};
     if (!held_.empty() || must_wait(r)) hold(r);
     else take(r);
 }
 
 // A report that repeats the one before it changes nothing and takes no place.
 void mouse_driver::hold(const held_report& r) {
-    if (!held_.empty() && held_.back() == r) return;
-    if (held_.full()) make_room();
+    if (!held_.empty() && held_.back().same_as(r)) return;
+    if (held_.size() >= held_moves) merge_oldest_move();
+    if (held_.full() && !merge_oldest_move()) take_oldest();
     held_.push(r);
 }
 
 // The oldest held move (a report that keeps the buttons of the one before
 // it) goes: the pointer passes straight from the report before it to the one
-// after, and every press and release keeps its place. Held reports that are
-// all presses and releases let the oldest go in now.
-void mouse_driver::make_room() {
+// after, and every press and release keeps its place. False when the held
+// reports are all presses and releases.
+bool mouse_driver::merge_oldest_move() {
     std::uint16_t before = buttons_;
     for (std::size_t i = 0; i < held_.size(); ++i) {
-        if (held_.at(i).buttons == before) return held_.erase(i);
+        if (held_.at(i).buttons == before) {
+            held_.erase(i);
+            return true;
+        }
         before = held_.at(i).buttons;
     }
-    take_oldest();
+    return false;
+}
+
+// Where stale reports went in, the pointer has left the last of them too:
+// the first fresh one is where the program finds it.
+void mouse_driver::catch_up(std::int64_t now_us) {
+    now_us_ = std::max(now_us_, now_us);
+    if (held_.empty() || !stale(held_.front(), now_us_)) return;
+    while (!held_.empty() && stale(held_.front(), now_us_)) take_oldest();
+    if (!held_.empty()) take_oldest();
+}
+
+void mouse_driver::let_go() {
+    held_.clear();
+    buttons_ = 0;
+    unshown_ = 0;
+    showing_ = 0;
 }
 
 // The presses and the position the last position read showed have had their

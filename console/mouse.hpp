@@ -5,6 +5,7 @@
 // the button word has bit 0 left, bit 1 right, bit 2 middle.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,24 +28,49 @@ public:
     // Service 0 with the presence found by the host.
     registers reset(bool present, int cols, int rows);
     registers call(registers in); // services 1 to 5
-    // A terminal report at 1-based cell (col, row) with the buttons held now.
-    void report(int col, int row, std::uint16_t buttons);
+    // A terminal report at 1-based cell (col, row) with the buttons held now,
+    // read at `at_us` on the host's clock.
+    void report(int col, int row, std::uint16_t buttons, std::int64_t at_us = 0);
     // A report at 0-based pixel (x, y) of the VGA picture: the driver's unit
     // under that pixel (x is the pixel's column; 8 units a text row).
-    void report_pixel(int x, int y, std::uint16_t buttons);
+    void report_pixel(int x, int y, std::uint16_t buttons, std::int64_t at_us = 0);
     //
     // Every press and every position the terminal reports lasts one whole
     // pass of the program's loop, as a hand's click lasts thousands on the
     // PC: a report that comes before a position read (service 3) has shown
     // the one before it waits, with the reports after it, for the next pass.
     // So a quick tap, or a stroke sent in one read, is seen cell by cell.
-    // At most `held_reports` wait; beyond that the oldest move is merged
+    // A press pins the pointer where it was made until a position read has
+    // shown it there.
+    //
+    // Only what is fresh is spread over passes. A held report is stale once
+    // `fresh_us` have passed since the later of its arrival and the last
+    // position read: the program has been away (a delay, the menu's
+    // build-up) while the hand went on. Stale reports go in at once, so that
+    // after a long wait the program reads the pointer and the buttons as
+    // they are now, as the PC's driver answers; a click made and let go
+    // within the wait goes unseen there too.
+    static constexpr std::int64_t fresh_us = 50'000;
+    // Beyond `held_moves` waiting reports the oldest waiting move is merged
     // into the next, so the pointer never runs further behind the hand.
-    static constexpr std::size_t held_reports = 64;
+    // Presses and releases are never merged: every click of a burst keeps
+    // its pass up to `held_clicks`; beyond that the oldest click goes in
+    // without a pass of its own.
+    static constexpr std::size_t held_moves = 64;
+    static constexpr std::size_t held_clicks = 64;
+    static constexpr std::size_t held_reports = 2 * held_clicks;
+    // The host's clock now: held reports gone stale go in. Called at the
+    // end of each of the program's delays, so that the polls and the
+    // position read after a long wait see the pointer and the buttons as
+    // they are.
+    void catch_up(std::int64_t now_us);
     // A position read (service 3) is coming: the pass of the program's loop
     // since the last one is over. Called before the terminal is read for it,
     // so that a release read then goes in at once.
     void end_pass();
+    // The picture is hidden from the user: whatever is held is let go and
+    // nothing held back is shown.
+    void let_go();
     bool holding() const { return !held_.empty(); }
     bool cursor_visible() const { return present_ && shown_ == 0; }
     int cell_x() const { return x_ / unit_x() + 1; } // 1-based cell under the mouse
@@ -65,22 +91,29 @@ private:
     struct held_report {
         int x, y; // in driver units, on the screen
         std::uint16_t buttons;
-        friend bool operator==(const held_report&, const held_report&) = default;
+        std::int64_t at_us; // when it was read
+        bool same_as(const held_report& o) const { return x == o.x && y == o.y && buttons == o.buttons; }
     };
-    void report_position(int x, int y, std::uint16_t buttons);
+    void report_position(int x, int y, std::uint16_t buttons, std::int64_t at_us);
     bool releases_unseen(std::uint16_t buttons) const {
         return (buttons_ & ~buttons & (unshown_ | showing_)) != 0;
     }
     bool moves_or_releases(const held_report& r) const {
         return r.x != x_ || r.y != y_ || (buttons_ & ~r.buttons) != 0;
     }
+    // A move since the last position read, or a press not shown yet, is
+    // seen where it was before the pointer goes on.
     bool must_wait(const held_report& r) const {
-        return releases_unseen(r.buttons) || (moved_unshown_ && moves_or_releases(r));
+        return releases_unseen(r.buttons) || ((moved_unshown_ || pressed_here()) && moves_or_releases(r));
+    }
+    bool pressed_here() const { return (unshown_ & buttons_) != 0; }
+    bool stale(const held_report& r, std::int64_t now_us) const {
+        return now_us - std::max(r.at_us, looked_us_) > fresh_us;
     }
     void take(const held_report& r);
     void take_oldest();
     void hold(const held_report& r);
-    void make_room();
+    bool merge_oldest_move();
 
     bool present_ = false;
     int cols_ = 80;
@@ -94,6 +127,8 @@ private:
     std::uint16_t unshown_ = 0;  // pressed since the last position read
     std::uint16_t showing_ = 0;  // pressed before it, shown by it: held until the next
     bool moved_unshown_ = false; // moved since the last position read: the report lasts to the next
+    std::int64_t now_us_ = 0;    // the latest time the host gave
+    std::int64_t looked_us_ = 0; // when the last position read was
     ring<held_report, held_reports> held_;
 };
 

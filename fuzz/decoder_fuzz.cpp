@@ -16,7 +16,7 @@ using console::decoder;
 using console::input_event;
 
 constexpr auto scans = std::to_array<int>(
-    {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134});
+    {3, 15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 133, 134});
 
 bool valid(const input_event& e) {
     const auto on_screen = [](int v) { return v >= 1 && v <= decoder::max_coordinate; };

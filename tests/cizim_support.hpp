@@ -86,6 +86,8 @@ public:
         return *this;
     }
     std::uint64_t passes() const { return pass_; }
+    // Claims the next pass for input the test schedules itself.
+    std::uint64_t next_pass() { return ++pass_; }
 
     outcome run() {
         outcome o;

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "console/terminal/charset.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -83,8 +86,15 @@ void feed(decoder& d, std::string_view bytes, events& out) {
 
 void pause(decoder& d, events& out) { d.timeout(collect{out}); }
 
-events decode(std::string_view bytes) {
-    decoder d;
+// The letters of the Turkish one-byte set, as the terminal host takes them
+// from the locale.
+const std::optional<console::byte_keys>& iso_8859_9() {
+    static const std::optional<console::byte_keys> keys = console::keys_of(console::glyphs_for("ISO-8859-9"));
+    return keys;
+}
+
+events decode(std::string_view bytes, const std::optional<console::byte_keys>& set = std::nullopt) {
+    decoder d(false, set);
     events out;
     feed(d, bytes, out);
     return out;
@@ -99,25 +109,25 @@ struct decode_case {
 // Whole; split in two at every position; one byte at a time; and with a
 // pause before and after, where a real terminal may pause. A complete
 // sequence leaves nothing pending.
-void check_every_split(const decode_case& c) {
+void check_every_split(const decode_case& c, const std::optional<console::byte_keys>& set = std::nullopt) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(decode(c.bytes), c.expected);
+    EXPECT_EQ(decode(c.bytes, set), c.expected);
     for (std::size_t k = 0; k <= c.bytes.size(); ++k) {
-        decoder d;
+        decoder d(false, set);
         events out;
         feed(d, c.bytes.substr(0, k), out);
         feed(d, c.bytes.substr(k), out);
         EXPECT_EQ(out, c.expected) << "split at " << k;
         EXPECT_FALSE(d.pending());
     }
-    decoder d;
+    decoder d(false, set);
     events out;
     pause(d, out);
     for (const char ch : c.bytes) feed(d, std::string_view(&ch, 1), out);
     pause(d, out);
     EXPECT_EQ(out, c.expected) << "one byte at a time";
     // All at once, as one read brings them.
-    decoder whole;
+    decoder whole(false, set);
     events at_once;
     whole.feed(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
                collect{at_once});
@@ -127,8 +137,8 @@ void check_every_split(const decode_case& c) {
 // Everything any input may produce: a key code the PC gives, a mouse report
 // on the screen, a reply with the numbers it carried and a bounded text.
 bool valid(const input_event& e) {
-    constexpr auto scans = std::to_array<int>(
-        {15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134});
+    constexpr auto scans = std::to_array<int>({3,  15, 59, 60, 61, 62, 63, 64, 65, 66, 67,  68, 71,
+                                               72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 133, 134});
     switch (e.type) {
     case input_event::kind::key:
         if (e.code != 0) return e.scan == 0;
@@ -199,19 +209,110 @@ TEST(Decoder, TurkishKeyboardGivesCp857) {
     for (const decode_case& c : cases) check_every_split(c);
 }
 
-// Every sequence the key table does not know is read to its end and
-// dropped, or is an answer; the 'z' after it shows the decoder is back in
-// step.
-TEST(Decoder, UnknownSequencesAreSwallowedWhole) {
+// Every key a terminal sends gives getch a code, in a UTF-8 locale and in
+// ISO-8859-9, where the letters come as one byte each: the code page's
+// letter, the PC's code for the key, or for a key the PC never had the one
+// unknown key. Answers, asked for or not, are never keys.
+TEST(Decoder, EveryKeyGivesACode) {
+    constexpr int unknown = decoder::unknown_key;
+    struct key_case {
+        const char* name;
+        std::string_view utf8, iso;
+        events expected;
+    };
+    const key_case cases[] = {
+        {"the locale's letters ş ç ö", "şçö", "\xFE\xE7\xF6", {key(0x9F), key(0x87), key(0x94)}},
+        {"Ğ ğ İ ı Ş Ü",
+         "ĞğİıŞÜ",
+         "\xD0\xF0\xDD\xFD\xDE\xDC",
+         {key(0xA6), key(0xA7), key(0x98), key(0x8D), key(0x9E), key(0x9A)}},
+        {"Alt and a letter", "\033ş\033x", "\033\xFE\033x", {key(27), key(0x9F), key(27), key('x')}},
+        {"characters the code page lacks",
+         "中😀☺",
+         "\x80\x9B\x9F",
+         {key(unknown), key(unknown), key(unknown)}},
+        {"the keypad's 5, as xterm, in application mode, as the linux console, with Ctrl",
+         "\033[E\033OE\033[G\033[1;5E",
+         "\033[E\033OE\033[G\033[1;5E",
+         {ext(76), ext(76), ext(76), ext(76)}},
+        {"keys the PC never had: F13, the Menu key, numbers and letters no key has",
+         "\033[25~\033[29~\033[99~\033[2A\033[3;5q\033O5x",
+         "\033[25~\033[29~\033[99~\033[2A\033[3;5q\033O5x",
+         {key(unknown), key(unknown), key(unknown), key(unknown), key(unknown), key(unknown)}},
+        {"Alt and [ or O, then a letter no key names",
+         "\033[x\033[I\033OZ\033[~",
+         "\033[x\033[I\033OZ\033[~",
+         {key(27), key('['), key('x'), key(27), key('['), key('I'), key(27), key('O'), key('Z'), key(27),
+          key('['), key('~')}},
+        {"SS3 with modifiers, rxvt's modified arrows",
+         "\033O2Q\033Oa\033[b",
+         "\033O2Q\033Oa\033[b",
+         {ext(60), ext(72), ext(80)}},
+        {"characters by their numbers: Ctrl-a twice, the euro, a key of no character, Enter",
+         "\033[97;5u\033[27;5;97~\033[8364u\033[57399u\033[13u",
+         "\033[97;5u\033[27;5;97~\033[8364u\033[57399u\033[13u",
+         {key(1), key(1), key(0xD5), key(unknown), key(13)}},
+        {"Ctrl-Space", "\0"sv, "\0"sv, {ext(3)}},
+        {"Ctrl-@ and Ctrl-[ by their numbers",
+         "\033[64;5u\033[91;5u",
+         "\033[64;5u\033[91;5u",
+         {ext(3), key(27)}},
+        {"answers, asked for or not",
+         "\033[?64;1;2c\033[>41;379;0c\033[12;40R\033[8;50;80t\033[?1000;1$y\033P>|xterm(379)\033\\\033]11;"
+         "rgb:0/0/0\a",
+         "\033[?64;1;2c\033[>41;379;0c\033[12;40R\033[8;50;80t\033[?1000;1$y\033P>|xterm(379)\033\\\033]11;"
+         "rgb:0/0/0\a",
+         {"da1 64;1;2", "da2 41;379;0", reply(1000, 1), "version xterm(379)"}},
+    };
+    ASSERT_TRUE(iso_8859_9().has_value()) << "the C library's converter knows ISO-8859-9";
+    for (const key_case& c : cases) {
+        check_every_split({c.name, c.utf8, c.expected});
+        check_every_split({c.name, c.iso, c.expected}, iso_8859_9());
+    }
+}
+
+// An introducer with nothing after it is Alt and the introducer's key:
+// Esc and its byte, once its wait is over, though nothing more comes; or at
+// once when a control byte comes instead. With a letter within the wait it
+// is the key the sequence names.
+TEST(Decoder, AnIntroducerAloneIsEscAndItsByte) {
+    for (const std::string_view intro :
+         {"\033["sv, "\033O"sv, "\033]"sv, "\033P"sv, "\033_"sv, "\033^"sv, "\033X"sv, "\033[["sv}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(intro)));
+        events alone;
+        for (const char c : intro) alone.push_back(key(static_cast<unsigned char>(c)));
+        decoder d;
+        events out;
+        feed(d, intro, out);
+        EXPECT_TRUE(out.empty());
+        EXPECT_TRUE(d.pending());
+        pause(d, out);
+        EXPECT_EQ(out, alone) << "time ends the wait";
+        EXPECT_FALSE(d.pending());
+        events with_enter = alone;
+        with_enter.push_back(key(13));
+        EXPECT_EQ(decode(std::string(intro) + "\r"), with_enter);
+        events with_esc = alone;
+        with_esc.push_back(ext(72));
+        EXPECT_EQ(decode(std::string(intro) + "\033[A"), with_esc);
+    }
+    EXPECT_EQ(decode("\033[A"), (events{ext(72)}));
+    EXPECT_EQ(decode("\033[e"), (events{key(27), key('['), key('e')}));
+}
+
+// Every report or answer, and every sequence of no key's shape, is read to
+// its end and dropped, or is an answer; the 'z' after it shows the decoder
+// is back in step.
+TEST(Decoder, RepliesAndReportsAreSwallowedWhole) {
     const std::vector<decode_case> cases = {
-        {"focus in and out", "\033[I\033[Oz", {key('z')}},
         {"bracketed paste markers", "\033[200~hi\033[201~z", {key('h'), key('i'), key('z')}},
         {"cursor position report", "\033[12;40Rz", {key('z')}},
         {"modified F3 reads as a position report", "\033[1;5Rz", {key('z')}},
         {"primary device attributes", "\033[?64;1;2;6;22cz", {"da1 64;1;2;6", key('z')}},
         {"secondary device attributes", "\033[>41;360;0cz", {"da2 41;360;0", key('z')}},
-        {"unknown CSI keys", "\033[99~\033[E\033[2A\033[~z", {key('z')}},
-        {"unknown SS3", "\033Oa\033OZz", {key('z')}},
+        {"window report", "\033[8;50;80tz", {key('z')}},
+        {"status report", "\033[0nz", {key('z')}},
+        {"key number beyond any key", "\033[99999~z", {key('z')}},
         {"keypad in application mode",
          "\033OM\033Op\033Oy\033Ok\033On",
          {key(13), key('0'), key('9'), key('+'), key('.')}},
@@ -281,9 +382,12 @@ TEST(Decoder, LegacyMouseReports) {
          {mouse(1, 1, 1), mouse(1, 1, 0), mouse(2, 1, 0)}},
         {"wheel keeps what is held", "\033[M !!\033[M`!!", {mouse(1, 1, 1), mouse(1, 1, 1)}},
         {"largest byte coordinates", "\033[M \xff\xff", {mouse(223, 223, 1)}},
-        {"coordinate bytes below the origin", "\033[M \x20\x01", {mouse(1, 1, 1)}},
-        {"coordinate bytes that look like Esc", "\033[M \033\033z", {mouse(1, 1, 1), key('z')}},
-        {"garbled button byte", "\033[M\x01!!z", {key('z')}},
+        {"a cut report, then an SGR click",
+         "\033[M \033[<0;78;1M\033[<0;78;1m",
+         {mouse(78, 1, 1), mouse(78, 1, 0)}},
+        {"a cut report, then Down", "\033[M!\033[B", {ext(80)}},
+        {"a coordinate below the origin ends the report", "\033[M \x20\x01", {key(' '), key(1)}},
+        {"a control byte as the button", "\033[M\x01!!z", {key(1), key('!'), key('!'), key('z')}},
     };
     for (const decode_case& c : cases) check_every_split(c);
 }
@@ -442,9 +546,6 @@ TEST(Decoder, InvalidUtf8IsSwallowedWhole) {
          "\xC2\x9B"
          "z",
          {key('z')}},
-        {"CJK, not in CP857", "中z", {key('z')}},
-        {"emoji, not in CP857", "😀z", {key('z')}},
-        {"face glyph, not looked up", "☺z", {key('z')}},
         {"lead cut by another lead", "\xC3\xC3\xA7", {key(0x87)}},
         {"lead cut by ASCII",
          "\xC3"
@@ -456,10 +557,11 @@ TEST(Decoder, InvalidUtf8IsSwallowedWhole) {
     for (const decode_case& c : cases) check_every_split(c);
 }
 
-TEST(Decoder, NulIsNoKey) {
-    EXPECT_EQ(decode("\0a\0\0"sv), (events{key('a')}));
-    EXPECT_EQ(decode("\033\0"sv), (events{key(27)}));
-    EXPECT_EQ(decode("\033[1\0A"sv), (events{key('A')})); // a NUL cuts the sequence short
+// NUL is Ctrl-Space or Ctrl-@, which the PC gives as Ctrl-2: 0, 3.
+TEST(Decoder, NulIsCtrlTwo) {
+    EXPECT_EQ(decode("\0a\0\0"sv), (events{ext(3), key('a'), ext(3), ext(3)}));
+    EXPECT_EQ(decode("\033\0"sv), (events{key(27), ext(3)}));
+    EXPECT_EQ(decode("\033[1\0A"sv), (events{ext(3), key('A')})); // a NUL cuts the sequence short
 }
 
 TEST(Decoder, LoneEscWaitsForThePause) {
@@ -517,14 +619,17 @@ TEST(Decoder, ALoneEscWaitsAMomentWhatAnIntroducerBeganASecond) {
 // as fresh input.
 TEST(Decoder, PauseDropsAnUnfinishedSequence) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-        {"\033[1;5", "A"},    {"\033O", "P"},         {"\033[<0;10", ";5M"},  {"\033]11;rgb:", "x"},
-        {"\033P1$r", "\\"},   {"\033[M ", "!!"},      {"\033[?2026;2$", "y"}, {"\033[[", "A"},
-        {"\xE2\x82", "\xAC"}, {"\033]0;t\033", "\\"},
+        {"\033[1;5", "A"}, {"\033[<0;10", ";5M"},  {"\033]11;rgb:", "x"}, {"\033P1$r", "\\"},
+        {"\033[M ", "!!"}, {"\033[?2026;2$", "y"}, {"\xE2\x82", "\xAC"},  {"\033]0;t\033", "\\"},
     };
     const std::vector<events> expected = {
-        {key('A')},  {key('P')},  {key(';'), key('5'), key('M')},
-        {key('x')},  {key('\\')}, {key('!'), key('!')},
-        {key('y')},  {key('A')},  {},
+        {key('A')},
+        {key(';'), key('5'), key('M')},
+        {key('x')},
+        {key('\\')},
+        {key('!'), key('!')},
+        {key('y')},
+        {},
         {key('\\')},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -545,8 +650,8 @@ TEST(Decoder, PauseDropsAnUnfinishedSequence) {
 TEST(Decoder, ControlByteCutsASequenceShort) {
     EXPECT_EQ(decode("\033[1;\r"), (events{key(13)}));
     EXPECT_EQ(decode("\033[<0;5;\033[B"), (events{ext(80)}));
-    EXPECT_EQ(decode("\033O\t"), (events{key(9)}));
-    EXPECT_EQ(decode("\033[[\x7f"), (events{key(8)}));
+    EXPECT_EQ(decode("\033O\t"), (events{key(27), key('O'), key(9)})) << "Alt and O, then Tab";
+    EXPECT_EQ(decode("\033[[\x7f"), (events{key(27), key('['), key('['), key(8)}));
     EXPECT_EQ(decode("\033[1\xC3\xA7"), (events{key(0x87)}));
 }
 

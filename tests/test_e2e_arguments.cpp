@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -337,6 +340,54 @@ TEST(Arguments, NoMouseAndTooSmallInTurkish) {
         },
         3000))
         << readable(p.written());
+}
+
+// A crafted catalogue whose texts carry control sequences (the alternate
+// screen, a window title, a C1 CSI in UTF-8) drives nothing: its control
+// characters reach the terminal as '?', in --help, in a mistake named on
+// standard error and in the too-small notice, as an argument's do.
+TEST(Arguments, ACataloguesControlCharactersAreShownAsQuestionMarks) {
+    if (turkish_locale_dir().empty()) GTEST_SKIP() << no_turkish;
+    char tmpl[] = "/tmp/reelmatik-catalogue-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_TRUE(std::filesystem::create_directories(dir + "/tr/LC_MESSAGES"));
+    {
+        std::ofstream po(dir + "/crafted.po");
+        po << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+           << "msgid \"Usage: %s [OPTION]\\n\"\nmsgstr \"\\033[?1049hKullanim: %s\\302\\233?1000h\\n\"\n\n"
+           << "msgid \"extra operand '%s'\"\nmsgstr \"\\033]0;x\\007fazla '%s'\"\n\n"
+           << "msgid \"terminal too small: %s needed\"\nmsgstr \"\\033[?1049hkucuk\\n: %s\"\n";
+    }
+    const std::string make = "msgfmt -o " + dir + "/tr/LC_MESSAGES/reelmatik.mo " + dir + "/crafted.po";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    pty_util::environment env = speaking(language::turkish);
+    for (auto& [name, value] : env)
+        if (name == "REELMATIK_LOCALEDIR") value = dir;
+    const auto expect_harmless = [](const std::string& out) {
+        EXPECT_EQ(out.find("\x1b[?1049h"), std::string::npos) << readable(out, 400);
+        EXPECT_EQ(out.find("\x1b]0;"), std::string::npos) << readable(out, 400);
+        EXPECT_EQ(out.find("\xc2\x9b"), std::string::npos) << readable(out, 400);
+        EXPECT_NE(out.find("?[?1049h"), std::string::npos) << readable(out, 400);
+    };
+    const run_result help = run(cizim_binary, {"--help"}, env);
+    EXPECT_EQ(help.status, 0);
+    expect_harmless(help.out);
+    EXPECT_NE(help.out.find("Kullanim: cizim??1000h"), std::string::npos) << readable(help.out, 400);
+    const run_result extra = run(cizim_binary, {"extra"}, env);
+    EXPECT_EQ(extra.status, 2);
+    EXPECT_EQ(extra.out.find("\x1b]0;"), std::string::npos) << readable(extra.out, 400);
+    EXPECT_NE(extra.out.find("?]0;x?fazla 'extra'"), std::string::npos) << readable(extra.out, 400);
+
+    run_options o;
+    o.cols = 60;
+    o.rows = 20;
+    o.extra_env = env;
+    program p(reelmatik_binary, o);
+    EXPECT_TRUE(p.wait_until([&] { return p.written().find("kucuk?: 80x25") != std::string::npos; }, 3000))
+        << readable(p.written());
+    expect_harmless(p.written());
+    std::filesystem::remove_all(dir);
 }
 
 // A program run from its build tree, as the README's first command leaves

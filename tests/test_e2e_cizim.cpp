@@ -203,6 +203,58 @@ TEST_F(Drawing, ADragWrittenInOnePiecePaintsEveryCellOfIt) {
     EXPECT_TRUE(shows(p, 50, 25, U'█', 15, 0, d));
 }
 
+// A press on the cell where the pointer already rests, with the drag after
+// it in the same write: the first cell is painted too, and so is every
+// cell after it.
+TEST_F(Drawing, APressWhereThePointerRestsPaintsItsCellBeforeTheDrag) {
+    p.mouse_move(14, 27);
+    // The mouse cursor over the white canvas: dark grey.
+    ASSERT_TRUE(p.wait_until([&] { return at(p, 14, 27, d).bg == 8; })) << "the mouse cursor there";
+    std::string drag = "\x1b[<0;14;27M";
+    for (int x = 15; x <= 73; ++x) drag += "\x1b[<32;" + std::to_string(x) + ";27M";
+    drag += "\x1b[<0;73;27m";
+    p.type_raw(drag);
+    ASSERT_TRUE(p.wait_until([&] { return solid(at(p, 73, 27, d), 7); })) << "the last cell";
+    park();
+    int painted = 0;
+    for (int x = 14; x <= 73; ++x) painted += shows(p, x, 27, U'█', 0, 0, d) ? 1 : 0;
+    EXPECT_EQ(painted, 60);
+    EXPECT_TRUE(shows(p, 14, 27, U'█', 0, 0, d)) << "the cell of the press";
+}
+
+// Sixty-four clicks written in one piece, each on a cell of its own: every
+// one has its pass and paints its cell.
+TEST_F(Drawing, EveryClickOfABurstOf64Paints) {
+    std::string burst;
+    for (int i = 0; i < 64; ++i) {
+        const std::string at = std::to_string(13 + i) + ";" + std::to_string(30 + i % 2);
+        burst += "\x1b[<0;";
+        burst += at;
+        burst += "M\x1b[<0;";
+        burst += at;
+        burst += "m";
+    }
+    p.type_raw(burst);
+    ASSERT_TRUE(p.wait_until([&] { return solid(at(p, 76, 31, d), 7); })) << "the last click";
+    park();
+    int painted = 0;
+    for (int i = 0; i < 64; ++i) painted += shows(p, 13 + i, 30 + i % 2, U'█', 0, 0, d) ? 1 : 0;
+    EXPECT_EQ(painted, 64);
+}
+
+// A legacy report cut after its button byte, then, after a pause, a click
+// in SGR: the Esc cannot be a coordinate, so the cut report is dropped there
+// and the click paints where it was made.
+TEST_F(Drawing, ACutLegacyReportLeavesTheNextClickWhole) {
+    p.type_raw("\x1b[M ");
+    p.pump(300);
+    p.type_raw("\x1b[<0;40;20M\x1b[<0;40;20m");
+    ASSERT_TRUE(p.wait_until([&] { return solid(at(p, 40, 20, d), 7); })) << readable(p.written());
+    park();
+    EXPECT_TRUE(shows(p, 40, 20, U'█', 0, 0, d));
+    EXPECT_EQ(p.wait_exit(100), -1) << "still running";
+}
+
 // A colour from the palette, then the big brush: a 7-by-5 block in that
 // colour with the mouse cell in its middle column and fourth row.
 TEST_F(Drawing, PaletteColourAndTheBigBrush) {

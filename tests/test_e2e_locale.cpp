@@ -170,3 +170,29 @@ TEST(CallersLocale, ReachesNoProgramTheTestStarts) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(p.written().find("ÇIKIŞ"), std::string::npos) << readable(p.written(), 400);
 }
+
+// In ISO-8859-9 the terminal sends the locale's letters as one byte each:
+// ş (FEh) ends the help page as any key does, and so do the keypad's 5, a
+// key the PC never had and Alt and [ (Esc [ with nothing after it, which
+// its wait of a second ends).
+TEST(Locale, EveryKeyEndsTheHelpPageInTheTurkishSet) {
+    const std::string dir = turkish_locale_dir();
+    if (dir.empty()) GTEST_SKIP() << "localedef could not make tr_TR.ISO-8859-9 (Debian's locales package)";
+    run_options o;
+    o.colorterm = "truecolor";
+    o.extra_env = {
+        {"LC_ALL", "tr_TR.ISO-8859-9"}, {"LANG", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LOCPATH", dir}};
+    o.utf8 = false;
+    program p(reelmatik_binary, o);
+    const auto play_screen = [&] { return p.screen.text(55, 21, 4) == "KAZA"; };
+    const auto help = [&] { return p.screen.text(10, 6, 10) == "-- Oyun Na"; };
+    ASSERT_TRUE(p.wait_until(play_screen, 12000)) << readable(p.written());
+    p.type_raw("\x1b[B\x1b[B\x1b[B"); // the help item
+    for (const std::string_view k : {"\xFE", "\x1b[E", "\x1b[25~", "\x1b["}) {
+        SCOPED_TRACE(readable(k));
+        p.type_raw("\r");
+        ASSERT_TRUE(p.wait_until(help, 3000));
+        p.type_raw(k);
+        EXPECT_TRUE(p.wait_until([&] { return play_screen() && !help(); }, 2500));
+    }
+}

@@ -332,3 +332,29 @@ TEST(ReelmatikEndToEnd, TheWholeGameInARealTerminal) {
         EXPECT_EQ(pc_text(ps[i]->screen, 1, 24, 1), "╚");
     }
 }
+
+// Keys typed while the too-small notice hides the picture are dropped:
+// Up and Enter typed behind it during the opening would otherwise wait in
+// the key queue and choose the exit on the first play screen.
+TEST(ReelmatikEndToEnd, KeysBehindTheNoticeAreDropped) {
+    run_options o;
+    o.colorterm = "truecolor";
+    program p{reelmatik_binary, o};
+    ASSERT_TRUE(p.wait_until([&] { return pc_text(p.screen, 17, 10, 1, 40) == "S"; }, 3000));
+    p.resize(70, 20);
+    ASSERT_TRUE(p.wait_until(
+        [&] { return p.screen.text(1, 10, 70).find("80x25 needed") != std::string::npos; }, 2000));
+    p.key(VTERM_KEY_UP);
+    p.key(VTERM_KEY_ENTER);
+    p.pump(1000); // read while the notice shows, with a margin for a loaded machine
+    p.resize(80, 25);
+    ASSERT_TRUE(p.wait_until([&] { return play_screen_up(p); }, 12000));
+    p.pump(1500);
+    EXPECT_NE(pc_text(p.screen, 58, 10, 13), "Byeeeeeeee...");
+    EXPECT_EQ(p.wait_exit(100), -1) << "still playing";
+    p.key(VTERM_KEY_UP);
+    p.key(VTERM_KEY_ENTER);
+    const int status = p.wait_exit(4000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

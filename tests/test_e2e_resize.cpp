@@ -228,7 +228,8 @@ TEST_F(Resized, ShrunkWhileIdleThenGrownBack) {
 
 // A burst of resizes of every kind, larger, smaller than the mode and back,
 // while the button is held on the canvas: no crash, and once the size
-// settles the picture is the one of the run left alone.
+// settles and the button is pressed again the picture is the one of the run
+// left alone.
 TEST_F(Resized, ABurstOfResizesWhilePainting) {
     both([](program& p) {
         p.mouse_move(45, 25);
@@ -242,8 +243,9 @@ TEST_F(Resized, ABurstOfResizesWhilePainting) {
             a.resize(cols, rows);
             a.pump(5);
         }
-    // Still too small (40x20): the stroke goes on unseen, and shows once
-    // the terminal is large enough again.
+    // Still too small (40x20): the notice hides the picture, so the stroke
+    // ends there and the move behind it paints nothing; once the terminal
+    // is large enough again, a new press paints.
     both([](program& p) { p.mouse_move(46, 26); });
     ASSERT_TRUE(b.wait_until([&] { return painted_under_mouse(b, 46, 26); }));
     a.pump(100);
@@ -251,9 +253,56 @@ TEST_F(Resized, ABurstOfResizesWhilePainting) {
     const std::size_t mark = a.mark();
     a.resize(80, 50);
     ASSERT_TRUE(a.wait_for_bytes("\x1b[2J", mark, 2000));
+    a.pump(300);
+    EXPECT_FALSE(painted_under_mouse(a, 46, 26)) << "nothing painted behind the notice";
+    a.mouse_button(left_button, false);
+    a.mouse_button(left_button, true);
     ASSERT_TRUE(a.wait_until([&] { return painted_under_mouse(a, 46, 26); }));
     ASSERT_TRUE(release_off_the_canvas());
     EXPECT_EQ(cells_unlike(a, b), 0);
     EXPECT_EQ(at(a, 45, 25).fg, 0);
     EXPECT_EQ(at(a, 46, 26).fg, 0);
+}
+
+// While the notice stands in the picture's place nothing acts on the
+// picture the user cannot see: at 79x50 a click on the exit mark, at 70x40
+// a stroke on the canvas and a click on the menu mark. Grown back, the
+// picture is the one from before, and the exit mark ends the program.
+TEST(BehindTheNotice, ClicksActOnNothing) {
+    program p{cizim_binary, drawing_terminal()};
+    ASSERT_TRUE(p.wait_until([&] { return started_up(p); }));
+    const auto picture = p.screen.snapshot();
+    const auto notice_shown = [&](int row, int cols) {
+        return p.wait_until(
+            [&] { return p.screen.text(1, row, cols).find("80x50 needed") != std::string::npos; }, 2000);
+    };
+    p.resize(79, 50);
+    ASSERT_TRUE(notice_shown(25, 79));
+    p.mouse_move(78, 1);
+    p.mouse_button(left_button, true);
+    p.mouse_button(left_button, false);
+    p.resize(70, 40);
+    ASSERT_TRUE(notice_shown(20, 70));
+    p.mouse_move(30, 20);
+    p.mouse_button(left_button, true);
+    p.mouse_move(31, 20);
+    p.mouse_move(32, 20);
+    p.mouse_button(left_button, false);
+    p.mouse_move(3, 1);
+    p.mouse_button(left_button, true);
+    p.mouse_button(left_button, false);
+    p.pump(1000); // read while the notice shows, with a margin for a loaded machine
+    EXPECT_EQ(p.wait_exit(200), -1) << "still running";
+    const std::size_t mark = p.mark();
+    p.mouse_move(60, 3); // out of the picture's way
+    p.resize(80, 50);
+    expect_redrawn_whole(p, mark, picture);
+    p.pump(1000); // a menu opened behind the notice would build up meanwhile
+    EXPECT_NE(at(p, 1, 2).ch, U'╔') << "no menu";
+    for (int x = 30; x <= 32; ++x) EXPECT_EQ(at(p, x, 20).fg, 15) << x << ": the canvas white";
+    p.mouse_move(78, 1);
+    p.mouse_button(left_button, true);
+    const int status = p.wait_exit(3000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -117,22 +117,29 @@ TEST(InputWaits, ALoneEscIsTheEscKeyAfter25Ms) {
     EXPECT_EQ(run_script({{100, "\x1b"}, {300, "\x1b"}}).at_ms, (std::vector<std::int64_t>{125, 325}));
 }
 
-// A second with no byte ends the wait: what came is dropped, and what comes
-// later is read as typed.
+// A second with no byte ends the wait, though nothing more comes: an
+// introducer alone was Alt and its key, Esc and the byte; a sequence begun
+// further is dropped. What comes later is read as typed.
 TEST(InputWaits, APauseBeyondASecondDropsTheStartAndReadsTheRestAfresh) {
     const seen arrow = run_script({{0, "\x1b["}, {1'500, "A"}, {1'600, "\x1b[B"}});
-    EXPECT_EQ(arrow.events, (std::vector<std::string>{"key 65", "ext 80"}));
-    EXPECT_EQ(arrow.at_ms, (std::vector<std::int64_t>{1'500, 1'600}));
+    EXPECT_EQ(arrow.events, (std::vector<std::string>{"key 27", "key 91", "key 65", "ext 80"}));
+    EXPECT_EQ(arrow.at_ms, (std::vector<std::int64_t>{1'000, 1'000, 1'500, 1'600}));
+    const seen alone = run_script({{0, "\x1bO"}});
+    EXPECT_EQ(alone.events, (std::vector<std::string>{"key 27", "key 79"}));
+    EXPECT_EQ(alone.at_ms, (std::vector<std::int64_t>{1'000, 1'000})) << "time ends the wait";
     const seen press = run_script({{0, "\x1b[<0;3"}, {1'001, ";5M"}});
     EXPECT_EQ(press.events, (std::vector<std::string>{"key 59", "key 53", "key 77"}));
 }
 
 // Esc and the letter that opens a string (Alt-P, Alt-]) are keys typed when
 // no answer is owed: they keep the short wait, so the keys typed after them
-// are not swallowed for a second.
+// are not swallowed for a second, and come out as Esc and the letter.
 TEST(InputWaits, AStringWaitsLongOnlyForAnAnswer) {
-    EXPECT_EQ(run_script({{0, "\x1bP"}, {50, "x"}}).events, (std::vector<std::string>{"key 120"}));
-    EXPECT_EQ(run_script({{0, "\x1b]"}, {50, "x"}}).events, (std::vector<std::string>{"key 120"}));
+    const seen p = run_script({{0, "\x1bP"}, {50, "x"}});
+    EXPECT_EQ(p.events, (std::vector<std::string>{"key 27", "key 80", "key 120"}));
+    EXPECT_EQ(p.at_ms, (std::vector<std::int64_t>{25, 25, 50}));
+    EXPECT_EQ(run_script({{0, "\x1b]"}, {50, "x"}}).events,
+              (std::vector<std::string>{"key 27", "key 93", "key 120"}));
 
     // An answer cut by half a second while it is owed is still an answer:
     // none of it turns into keys.

@@ -325,7 +325,7 @@ TEST(MouseStroke, RepeatsTakeNoPassAndAPressJoinsTheMove) {
     EXPECT_FALSE(m.holding());
 }
 
-// However long a burst, the positions run at most `held_reports` passes
+// However long a burst, the positions run at most `held_moves` passes
 // behind: the oldest moves give way, the presses and releases among them
 // keep their places and counts, and the burst's last position is the one
 // the pointer ends on.
@@ -348,8 +348,8 @@ TEST(MouseStroke, ALongBurstRunsAtMostTheBoundBehind) {
         releases += (was & ~r.bx & left) != 0 ? 1 : 0;
         was = r.bx;
     } while (m.holding() && reads < burst);
-    EXPECT_LE(reads, static_cast<int>(mouse_driver::held_reports) + 2);
-    EXPECT_GE(reads, static_cast<int>(mouse_driver::held_reports)) << "the last ones each had a pass";
+    EXPECT_LE(reads, static_cast<int>(mouse_driver::held_moves) + 2);
+    EXPECT_GE(reads, static_cast<int>(mouse_driver::held_moves)) << "the last ones each had a pass";
     EXPECT_EQ(r.cx, 8 * (col_of(burst - 1) - 1));
     EXPECT_EQ(r.dx, 8 * (row_of(burst - 1) - 1));
     EXPECT_EQ(r.bx, 0);
@@ -359,6 +359,108 @@ TEST(MouseStroke, ALongBurstRunsAtMostTheBoundBehind) {
     EXPECT_EQ(info.bx, 2);
     EXPECT_EQ(info.cx, 8 * (col_of(300) - 1)) << "the second press where it was made";
     EXPECT_EQ(info.dx, 8 * (row_of(300) - 1));
+}
+
+// A press on the cell where the pointer rests, with a move after it in the
+// same read: the press is seen where it was made before the pointer goes on.
+TEST(MouseStroke, APressWhereThePointerRestsIsSeenThereBeforeTheMove) {
+    mouse_driver m = driver_80x50();
+    report(m, 20, 30, 0);
+    service(m, 3);
+    m.report(20, 30, left);
+    m.report(21, 30, left);
+    const registers first = service(m, 3);
+    EXPECT_EQ(first.bx, left);
+    EXPECT_EQ(first.cx, 152) << "the press's own cell";
+    const registers second = service(m, 3);
+    EXPECT_EQ(second.bx, left);
+    EXPECT_EQ(second.cx, 160);
+    EXPECT_FALSE(m.holding());
+}
+
+// Clicks in one read each keep a pass of their own up to the bound; moves
+// among them merge first; beyond the bound the oldest clicks go unseen.
+TEST(MouseButtons, EveryClickOfABurstKeepsItsPassUpToTheBound) {
+    struct burst_case {
+        int clicks;
+        bool moves; // a move between each release and the next press
+        int seen;
+    };
+    constexpr int bound = static_cast<int>(mouse_driver::held_clicks);
+    constexpr burst_case cases[] = {
+        {33, false, 33},           {bound, false, bound}, {bound, true, bound},
+        {bound + 1, false, bound}, {100, false, bound},
+    };
+    for (const burst_case& c : cases) {
+        mouse_driver m = driver_80x50();
+        report(m, 1, 1, 0);
+        service(m, 3);
+        for (int i = 0; i < c.clicks; ++i) {
+            const int col = 1 + i % 80, row = 10 + i / 80;
+            if (c.moves) m.report(col, row, 0);
+            m.report(col, row, left);
+            m.report(col, row, 0);
+        }
+        int seen = 0, last_col = 0;
+        for (int reads = 0; reads < 4 * bound && (m.holding() || m.buttons() != 0); ++reads) {
+            const registers r = service(m, 3);
+            if (r.bx == left) {
+                ++seen;
+                last_col = r.cx / 8 + 1;
+            }
+        }
+        EXPECT_EQ(seen, c.seen) << c.clicks << (c.moves ? " with moves" : "");
+        EXPECT_EQ(last_col, 1 + (c.clicks - 1) % 80) << "the newest click is kept";
+    }
+}
+
+// Reports held back while the program was away for longer than the
+// freshness allows (no position read through a delay) go in at once: the
+// next look sees the pointer and the buttons as they are now. At the loop's
+// own pace they are spread over passes, however long that takes.
+TEST(MouseFreshness, AfterALongWaitOnlyTheHandAsItIsNowIsSeen) {
+    constexpr std::int64_t ms = 1000;
+    mouse_driver m = driver_80x50();
+    m.report(3, 1, left, 0);
+    EXPECT_EQ(service(m, 3).bx, left); // the press is shown; the program goes away
+    for (int col = 4; col <= 79; ++col) m.report(col, 1, left, 5 * col * ms);
+    m.report(79, 1, 0, 400 * ms);
+    m.catch_up(430 * ms);
+    EXPECT_EQ(service(m, 5, 0).ax, left) << "within the freshness the press still holds";
+    m.catch_up(790 * ms);
+    EXPECT_EQ(service(m, 5, 0).ax, 0) << "a poll after the wait: let go";
+    const registers now = service(m, 3);
+    EXPECT_EQ(now.bx, 0);
+    EXPECT_EQ(now.cx, 8 * 78);
+    EXPECT_FALSE(m.holding());
+
+    // A click made and let go within a wait is not seen by the look after it.
+    m.report(40, 20, left, 900 * ms);
+    m.report(40, 20, 0, 950 * ms);
+    m.catch_up(1700 * ms);
+    EXPECT_EQ(service(m, 3).bx, 0);
+    EXPECT_EQ(service(m, 5, 0).bx, 1) << "the driver still counts the press";
+
+    // The hand still moving at the end of the wait: only its last 50 ms are spread.
+    for (int col = 10; col <= 30; ++col) m.report(col, 30, left, (1700 + 40 * (col - 10)) * ms);
+    m.catch_up(2510 * ms);
+    const registers first = service(m, 3);
+    EXPECT_EQ(first.bx, left);
+    EXPECT_EQ(first.cx, 8 * 28) << "column 29, read 40 ms before the look";
+    EXPECT_EQ(service(m, 3).cx, 8 * 29);
+    EXPECT_FALSE(m.holding());
+
+    // At the loop's own pace, a pass every 10 ms, a stroke of one read is
+    // shown whole though it takes longer than the freshness.
+    for (int col = 40; col <= 69; ++col) m.report(col, 40, left, 3000 * ms);
+    m.report(69, 40, 0, 3000 * ms);
+    for (int col = 40; col <= 69; ++col) {
+        m.catch_up((3000 + 10 * (col - 39)) * ms);
+        const registers r = service(m, 3);
+        EXPECT_EQ(r.bx, left) << col;
+        EXPECT_EQ(r.cx, 8 * (col - 1)) << col;
+    }
+    EXPECT_EQ(service(m, 3).bx, 0);
 }
 
 TEST(MouseButtons, AnUnknownButtonNumberCountsNothing) {

@@ -85,6 +85,37 @@ TEST(ReelmatikHelp, PageRowsAndColumns) {
     EXPECT_EQ(r.h.waits()[0].kind, console::wait_kind::getch);
 }
 
+// Any key ends the page: a letter of the locale, keys the PC never had,
+// and Alt with a key that starts a sequence, which the wait for the rest
+// of it (a second at most) ends though nothing more comes.
+TEST(ReelmatikHelp, AnyKeyEndsThePageWithinASecond) {
+    struct key_case {
+        const char* name;
+        std::string bytes;
+        std::int64_t within_ms;
+    };
+    const key_case cases[] = {
+        {"ş", "ş", 0},
+        {"the keypad's 5", "\x1b[E", 0},
+        {"F13", "\x1b[25~", 0},
+        {"the Menu key", "\x1b[29~", 0},
+        {"a character CP857 lacks", "中", 0},
+        {"Alt and [", "\x1b[", 1000},
+        {"Alt and O", "\x1bO", 1000},
+        {"Alt and ]", "\x1b]", 25},
+        {"Alt and P", "\x1bP", 25},
+        {"Alt and _", "\x1b_", 25},
+        {"Esc [ and a letter no key names", "\x1b[x", 0},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console::headless_host h;
+        h.input_at(1'000, c.bytes);
+        EXPECT_TRUE(console::run(h, reelmatik::nasiloynanir)) << "the page returned";
+        EXPECT_EQ(h.now_ms(), 1'000 + c.within_ms);
+    }
+}
+
 /* ---- credits --------------------------------------------------------------- */
 
 struct rising {

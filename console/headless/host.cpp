@@ -30,6 +30,11 @@ void headless_host::input_after_call(int service, std::uint64_t count, std::stri
     after_.push_back({service, count, std::move(bytes), then_service, std::move(then)});
 }
 
+void headless_host::input_ms_after_call(int service, std::uint64_t count, std::int64_t ms,
+                                        std::string bytes) {
+    after_.push_back({service, count, std::move(bytes), -1, {}, ms * 1000});
+}
+
 std::vector<int> headless_host::delays() const {
     std::vector<int> out;
     for (const wait_record& w : waits_)
@@ -50,6 +55,7 @@ std::int64_t headless_host::wall_seconds() { return wall_base_ + (now_us_ - wall
 
 void headless_host::present(const frame& f) {
     ++frames_;
+    needed_ = {f.cols * terminal_columns_per_cell(f.cols), f.rows};
     last_render_.clear();
     render_.render(f, opts_.size, last_render_);
     bytes_ += last_render_.size();
@@ -106,7 +112,10 @@ void headless_host::note(const wait_record& w) {
         const std::uint64_t n = ++calls_[w.value];
         std::vector<after_call> next;
         for (auto it = after_.begin(); it != after_.end();) {
-            if (it->service == w.value && it->count == n) {
+            if (it->service == w.value && it->count == n && it->later_us > 0) {
+                schedule({now_us_ + it->later_us, std::move(it->bytes), {}});
+                it = after_.erase(it);
+            } else if (it->service == w.value && it->count == n) {
                 ready_ += it->bytes;
                 if (it->then_service >= 0 && it->then_service < 6)
                     next.push_back({it->then_service, calls_[it->then_service] + 1, std::move(it->then)});

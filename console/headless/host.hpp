@@ -69,6 +69,9 @@ public:
     // apart).
     void input_after_call(int service, std::uint64_t count, std::string bytes, int then_service = -1,
                           std::string then = {});
+    // `bytes` arrive `ms` after the `count`-th call of mouse service
+    // `service` (during a wait the program makes after it, say).
+    void input_ms_after_call(int service, std::uint64_t count, std::int64_t ms, std::string bytes);
     // The terminal becomes `size` at virtual time `ms`, as a resize that
     // ends the wait going on then; the picture on it is lost.
     void resize_at(std::int64_t ms, shape size);
@@ -99,6 +102,9 @@ public:
     void present(const frame& f) override;
     void send(std::string_view bytes) override { sent_ += bytes; }
     bool picture_lost() override { return std::exchange(lost_, false); }
+    bool picture_hidden() override {
+        return opts_.size.cols < needed_.cols || opts_.size.rows < needed_.rows;
+    }
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override;
     std::int64_t now_us() override { return now_us_; }
     std::int64_t wall_seconds() override;
@@ -131,6 +137,7 @@ private:
         std::string bytes;
         int then_service = -1;
         std::string then{};
+        std::int64_t later_us = 0;
     };
     void schedule(timed t);
     std::size_t take(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why);
@@ -152,6 +159,7 @@ private:
     std::string last_render_;
     std::string sent_;
     bool lost_ = false;
+    shape needed_{0, 0};    // what the last frame needs of the terminal
     int input_waiting_ = 0; // bytes are ready
     std::vector<kept_frame> kept_;
 };

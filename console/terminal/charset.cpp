@@ -145,6 +145,21 @@ glyph_table glyphs_for(std::string_view codeset) {
     return t;
 }
 
+std::optional<std::array<std::uint8_t, 128>> keys_of(const glyph_table& t) {
+    if (t[0x80].view() == utf8_glyphs[0x80].view()) return std::nullopt;
+    std::array<std::uint8_t, 128> keys{};
+    bool any = false;
+    for (int code = 0x80; code < 0x100; ++code) {
+        const glyph_bytes& g = t[static_cast<std::size_t>(code)];
+        const auto b = static_cast<unsigned char>(g.bytes[0]);
+        if (g.size != 1 || g.line_drawing || b < 0x80 || keys[b - 0x80U] != 0) continue;
+        keys[b - 0x80U] = static_cast<std::uint8_t>(code);
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return keys;
+}
+
 std::string in_charset(std::string_view utf8, const glyph_table& t) {
     if (t[0x80].view() == utf8_glyphs[0x80].view()) return std::string(utf8);
     std::string out;

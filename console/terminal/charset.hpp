@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,12 @@ constexpr bool block(std::uint8_t b) { return b == 0xDB || b == 0xDC || b == 0xD
 // "UTF-8", "ISO-8859-9", "ANSI_X3.4-1968", "IBM857"); a set the converter
 // does not know gets the stand-ins alone.
 glyph_table glyphs_for(std::string_view codeset);
+
+// The keys of a one-byte set, the table turned round: for each byte from
+// 80h that the set shows as a glyph of code page 857, that glyph's code (0
+// where there is none). None for UTF-8, and none for a set without letters
+// beyond ASCII (the C locale), whose terminal sends UTF-8 if anything.
+std::optional<std::array<std::uint8_t, 128>> keys_of(const glyph_table& t);
 
 // A UTF-8 text in the set of `t`, for plain output (no line drawing): each
 // character as its code-page-857 glyph or stand-in; '?' for one the code

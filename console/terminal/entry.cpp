@@ -56,6 +56,29 @@ probe::emulator_names emulator_names() {
 using words::filled;
 using words::tr;
 
+// An argument as the user gave it, with what could drive the terminal as
+// '?': control characters (C0, DEL, and C1 as UTF-8 encodes them) and bytes
+// that are not UTF-8 (a C1 control in another character set).
+std::string as_given(std::string_view arg) {
+    std::string s;
+    for (std::size_t i = 0; i < arg.size();) {
+        const std::size_t at = i;
+        const char32_t c = cp857::next_utf8(arg.data(), arg.size(), i);
+        if (c == 0xFFFFFFFF) {
+            s += '?';
+            i = at + 1;
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            s += '?';
+        } else {
+            s.append(arg.substr(at, i - at));
+        }
+    }
+    return s;
+}
+
+// The name the program was started by, as it may be shown.
+std::string own_name() { return as_given(program_invocation_short_name); }
+
 // A text of the program's own (UTF-8) in the locale's character set, and
 // `local` (already in it) after it; false when it could not all be written.
 bool print(std::FILE* to, std::string_view text, std::string_view local = {}) {
@@ -66,7 +89,7 @@ bool print(std::FILE* to, std::string_view text, std::string_view local = {}) {
 // One line on standard error: the program's name, the text, then the
 // system's own words for `error` (already in the locale's set), if any.
 void complain(std::string_view text, int error = 0) {
-    const std::string line = std::string(program_invocation_short_name) + ": " + std::string(text);
+    const std::string line = own_name() + ": " + std::string(text);
     print(stderr, line, error != 0 ? std::string(": ") + std::strerror(error) + "\n" : "\n");
 }
 
@@ -117,32 +140,12 @@ int shown(const std::string& text) {
 // A mistake on the command line: named, with the way to the help; status 2.
 int mistaken(const std::string& what) {
     complain(what);
-    print(stderr, filled(tr("Try '%s --help' for more information.\n"), program_invocation_short_name));
+    print(stderr, filled(tr("Try '%s --help' for more information.\n"), own_name()));
     return 2;
 }
 
-// An argument as the user gave it, with what could drive the terminal as
-// '?': control characters (C0, DEL, and C1 as UTF-8 encodes them) and bytes
-// that are not UTF-8 (a C1 control in another character set).
-std::string as_given(std::string_view arg) {
-    std::string s;
-    for (std::size_t i = 0; i < arg.size();) {
-        const std::size_t at = i;
-        const char32_t c = cp857::next_utf8(arg.data(), arg.size(), i);
-        if (c == 0xFFFFFFFF) {
-            s += '?';
-            i = at + 1;
-        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-            s += '?';
-        } else {
-            s.append(arg.substr(at, i - at));
-        }
-    }
-    return s;
-}
-
 int answer(const reading& r, const about& a) {
-    const std::string_view name = program_invocation_short_name;
+    const std::string name = own_name();
     switch (r.what) {
     case request::help: return shown(help(a, name));
     case request::version: return shown(version(name));
@@ -156,7 +159,10 @@ int answer(const reading& r, const about& a) {
     return 0;
 }
 
-notice_words notice() { return {tr("terminal too small: %s needed"), tr("%s needed")}; }
+// One line in place of the picture.
+notice_words notice() {
+    return {words::harmless(tr("terminal too small: %s needed")), words::harmless(tr("%s needed"))};
+}
 
 // The locale decides the bytes of every glyph (its character set, from
 // LC_ALL, LC_CTYPE or LANG) and the language of the words.

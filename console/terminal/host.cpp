@@ -108,6 +108,7 @@ void terminal_host::give_back() {
 }
 
 void terminal_host::present(const frame& f) {
+    needed_ = {f.cols * terminal_columns_per_cell(f.cols), f.rows};
     out_buf_.clear();
     ask_for_room(f, out_buf_);
     render_.render(f, size_, out_buf_);
@@ -154,6 +155,15 @@ bool terminal_host::picture_lost() {
     }
     if (terminal_signals::take_continued()) lost_ = true;
     return std::exchange(lost_, false);
+}
+
+// A resize not told yet counts already: input read after it goes by the new size.
+bool terminal_host::picture_hidden() {
+    if (terminal_signals::take_resized()) {
+        update_size();
+        lost_ = true;
+    }
+    return size_.cols < needed_.cols || size_.rows < needed_.rows;
 }
 
 std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {

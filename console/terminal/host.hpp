@@ -33,9 +33,11 @@ public:
     void present(const frame& f) override;
     void send(std::string_view bytes) override;
     bool picture_lost() override;
+    bool picture_hidden() override;
     std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override;
     std::int64_t now_us() override;
     std::int64_t wall_seconds() override;
+    std::optional<byte_keys> eight_bit_keys() override { return keys_of(terminal_.glyphs); }
     bool may_ask_mouse() override;
     bool open_mouse(const mouse_answers& a) override;
     std::string terminal_questions() override;
@@ -74,6 +76,7 @@ private:
     // when the user resizes the window.
     shape screen_{0, 0};
     bool room_asked_ = false;
+    shape needed_{0, 0}; // the terminal columns and rows the last frame needs
     std::string out_buf_;
     bool lost_ = false;     // the picture on the terminal is lost, for picture_lost
     bool mouse_on_ = false; // the terminal reports the mouse

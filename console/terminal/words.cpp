@@ -47,6 +47,6 @@ void open() {
     ::bind_textdomain_codeset(domain, "UTF-8");
 }
 
-const char* tr(const char* english) { return ::dgettext(domain, english); }
+std::string tr(const char* english) { return harmless(::dgettext(domain, english), true); }
 
 } // namespace console::words

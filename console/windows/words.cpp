@@ -4,6 +4,7 @@
 // chosen once by the user's language.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -54,11 +55,11 @@ bool turkish_chosen() {
 
 void open() { in_turkish = turkish_chosen(); }
 
-const char* tr(const char* english) {
-    if (!in_turkish) return english;
+std::string tr(const char* english) {
+    if (!in_turkish) return harmless(english, true);
     for (const entry& e : turkish_words)
-        if (std::strcmp(e.english, english) == 0) return e.turkish;
-    return english;
+        if (std::strcmp(e.english, english) == 0) return harmless(e.turkish, true);
+    return harmless(english, true);
 }
 
 } // namespace console::words
