@@ -163,7 +163,12 @@ void session::take(const input_event& e) {
         if (e.in_pixels) mouse.report_pixel(e.col - 1, e.row - 1, e.buttons);
         else mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons);
         break;
-    case input_event::kind::reply: questions_.take(e); break;
+    case input_event::kind::reply:
+        // The host's own question after a frame is answered in its turn,
+        // after every answer the round owes.
+        if (e.reply == reply_kind::primary_attributes && !questions_.answer_owed() && io.take_own_answer()) break;
+        questions_.take(e);
+        break;
     }
 }
 
