@@ -51,12 +51,14 @@ struct piece {
 class wire {
 public:
     wire(long bits_per_second, std::int64_t latency_us) : rate_(bits_per_second), latency_(latency_us) {}
-    void put(std::string_view bytes, std::int64_t now) {
+    // Puts `bytes` on the wire; when the last of them reaches the other end.
+    std::int64_t put(std::string_view bytes, std::int64_t now) {
         for (std::size_t i = 0; i < bytes.size(); i += piece_bytes) {
             const std::string_view p = bytes.substr(i, piece_bytes);
             free_at_ = std::max(free_at_, now) + on_wire_us(p.size());
             pieces_.push_back({free_at_ + latency_, std::string(p)});
         }
+        return free_at_ + latency_;
     }
     // The pieces due by `now`.
     std::string take(std::int64_t now, std::int64_t* last_at = nullptr) {
@@ -82,6 +84,13 @@ private:
 
 struct result {
     bool ok = false;
+    // The spin typed ahead: each write of the program after the keys, how
+    // much later than its own bytes and the latency it was on the terminal.
+    int spin_writes = 0;
+    int spin_writes_late = 0; // by more than late_by_us
+    double spin_worst_ms = 0;
+    double outcome_late_ms = 0; // the spin's last picture, likewise
+    bool outcome_shown = false;
     double opening_ms = 0;       // on the terminal, first byte to the play screen's last
     double late_ms = 0;          // the play screen complete, after the program reached it
     double own_ms = 0;           // its own bytes at the link's rate, plus the latency
@@ -109,14 +118,33 @@ std::vector<std::string> picture_of(const testkit::emulator& t) {
     return rows;
 }
 
-result run(const std::string& game, long rate, std::int64_t latency_us) {
+// A write shown later than this beyond its own time on the link is late.
+constexpr std::int64_t late_by_us = 100 * ms;
+
+// What the terminal shows in the message window after a spin.
+bool outcome_on(const testkit::emulator& t) {
+    const std::string row = t.text(1, 12, 80);
+    return row.find("T e k r a r") != std::string::npos || row.find("Tebrikler") != std::string::npos;
+}
+
+struct write_seen {
+    std::int64_t written_us;
+    std::size_t bytes;
+    std::int64_t shown_us; // its last byte on the terminal
+};
+
+// `spin`: as soon as the program has written the play screen, Down and
+// Enter are typed at the terminal (still drawing it): the spin's frames
+// come while the link is behind.
+result run(const std::string& game, long rate, std::int64_t latency_us, bool spin = false) {
     bench::pty_child c(game, {}, 80, 25);
     testkit::emulator screen(80, 25);
     wire down(rate, latency_us);
     wire up(rate, latency_us);
     result r;
     std::int64_t first_written = -1, first_shown = -1, last_shown = -1, last_written = -1;
-    std::vector<std::pair<std::int64_t, std::size_t>> writes; // when, how many bytes
+    std::vector<write_seen> writes;
+    std::int64_t typed = -1;
     const std::int64_t give_up = bench::now_us() + 60 * second;
     std::size_t seen = 0;
     std::string unfed;
@@ -132,8 +160,7 @@ result run(const std::string& game, long rate, std::int64_t latency_us) {
             const std::string_view fresh = std::string_view(c.output()).substr(seen);
             if (first_written < 0) first_written = t;
             last_written = t;
-            writes.emplace_back(t, fresh.size());
-            down.put(fresh, t);
+            writes.push_back({t, fresh.size(), down.put(fresh, t)});
             seen = c.output().size();
         }
         std::int64_t at = -1;
@@ -151,12 +178,24 @@ result run(const std::string& game, long rate, std::int64_t latency_us) {
         const std::string answers = up.take(t);
         if (!answers.empty()) c.send(answers);
         const bool drawn = c.output().find(frame_corner) != std::string::npos;
+        if (spin && drawn && typed < 0) {
+            typed = t;
+            up.put("\x1b[B\r", t);
+        }
         if (drawn && down.next_us() < 0 && t - last_written > quiet_us && t - last_shown > quiet_us) break;
     }
     // The program reached the play screen after its first write and the waits.
     const std::int64_t reached = first_written + opening_waits_us;
-    for (const auto& [when, n] : writes)
-        if (when >= reached - 50 * ms) r.play_bytes += n;
+    for (const write_seen& w : writes) {
+        if (w.written_us >= reached - 50 * ms) r.play_bytes += w.bytes;
+        if (typed < 0 || w.written_us <= typed) continue;
+        const std::int64_t late = w.shown_us - w.written_us - down.on_wire_us(w.bytes) - latency_us;
+        ++r.spin_writes;
+        if (late > late_by_us) ++r.spin_writes_late;
+        r.spin_worst_ms = std::max(r.spin_worst_ms, static_cast<double>(late) / 1000.0);
+        r.outcome_late_ms = static_cast<double>(late) / 1000.0;
+    }
+    r.outcome_shown = outcome_on(screen);
     r.opening_ms = static_cast<double>(last_shown - first_shown) / 1000.0;
     r.late_ms = static_cast<double>(last_shown - reached) / 1000.0;
     r.own_ms = static_cast<double>(down.on_wire_us(r.play_bytes) + latency_us) / 1000.0;
@@ -231,6 +270,34 @@ int main(int argc, char** argv) {
                     static_cast<long long>(latency_us / ms), o, (o * 1000.0 / opening_waits_us - 1.0) * 100.0,
                     bench::median(late), bench::median(own), bench::median(backlog), same ? "yes" : "no");
         if (!same) status = 1;
+    }
+    std::printf("\nThe spin typed ahead (Down, Enter as the play screen is written):\n\n"
+                "| link | writes of the spin | of them late by over 100 ms | the latest, ms | its last picture "
+                "late, ms | outcome shown |\n|---|---|---|---|---|---|\n");
+    for (const long rate : rates) {
+        std::vector<std::future<result>> futures;
+        for (int i = 0; i < runs; ++i)
+            futures.push_back(
+                std::async(std::launch::async, [&, rate] { return run(game, rate, latency_us, true); }));
+        std::vector<double> writes, late, worst, outcome;
+        bool shown = true;
+        for (auto& f : futures) {
+            const result r = f.get();
+            if (!r.ok) {
+                status = 1;
+                continue;
+            }
+            writes.push_back(r.spin_writes);
+            late.push_back(r.spin_writes_late);
+            worst.push_back(r.spin_worst_ms);
+            outcome.push_back(r.outcome_late_ms);
+            shown = shown && r.outcome_shown;
+        }
+        if (writes.empty()) continue;
+        std::printf("| %ld bit/s, %lld ms | %.0f | %.0f | %.0f | %.0f | %s |\n", rate,
+                    static_cast<long long>(latency_us / ms), bench::median(writes), bench::median(late),
+                    bench::median(worst), bench::median(outcome), shown ? "yes" : "no");
+        if (!shown) status = 1;
     }
     return status;
 }

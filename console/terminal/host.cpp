@@ -2,6 +2,7 @@
 #include "console/terminal/host.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <string>
@@ -30,6 +31,8 @@ constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?10
 constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 // The last part of a long wait, short enough for the kernel to keep it exact.
 constexpr std::int64_t final_wait_us = 1'000;
+// How long the way out waits for the answer to a question after a frame.
+constexpr std::int64_t own_answer_at_end_us = 3'000'000;
 
 termios raw_settings(termios t) {
     // Ctrl-C and Ctrl-Z keep their signals; Enter arrives as 13, as on the PC.
@@ -113,15 +116,37 @@ terminal_host::~terminal_host() { give_back(); }
 void terminal_host::give_back() {
     if (given_back_) return;
     given_back_ = true;
-    if (holding_) {
-        holding_ = false;
-        try {
+    try {
+        if (holding_) {
+            holding_ = false;
             draw(held_, false);
-        } catch (const std::system_error&) {
-            // the terminal takes nothing more: it is given back as far as it can be
         }
+        await_own_answer();
+    } catch (const std::system_error&) {
+        // the terminal takes nothing more: it is given back as far as it can be
     }
     terminal_signals::give_back();
+}
+
+// The answer to a question still out would reach the shell after the end:
+// the way out waits for it, while the terminal shows the last picture, a
+// few seconds at most. What else comes meanwhile is typed after the end,
+// and dropped with it.
+void terminal_host::await_own_answer() {
+    const std::int64_t end = std::min(pacing_.question_ends_us(), now_us() + own_answer_at_end_us);
+    decoder answers;
+    bool answered = false;
+    const auto note = [&](const input_event& e) {
+        answered = answered || (e.type == input_event::kind::reply && e.reply == reply_kind::primary_attributes);
+    };
+    std::array<std::uint8_t, 256> b{};
+    for (std::int64_t left = end - now_us(); pacing_.owed() && !answered && left > 0; left = end - now_us()) {
+        if (!wait_readable(left, false)) break;
+        const ssize_t n = ::read(in_, b.data(), b.size());
+        if (n <= 0) break;
+        answers.feed(std::span<const std::uint8_t>(b.data(), static_cast<std::size_t>(n)), note);
+    }
+    if (answered) terminal_signals::set_answer_owed(false);
 }
 
 // A frame goes at once while the terminal keeps up; else it waits, and a
@@ -173,7 +198,7 @@ std::size_t terminal_host::queued() const {
 }
 
 bool terminal_host::take_own_answer() {
-    if (!pacing_.answered(now_us())) return false;
+    if (!pacing_.answered()) return false;
     terminal_signals::set_answer_owed(false);
     return true;
 }
@@ -183,7 +208,7 @@ bool terminal_host::take_own_answer() {
 void terminal_host::send(std::string_view bytes) {
     if (bytes.ends_with(attributes_question)) {
         terminal_signals::set_answer_owed(true);
-        round_asked_us_ = now_us();
+        if (round_asked_us_ < 0) round_asked_us_ = now_us();
     }
     write_all(bytes);
 }

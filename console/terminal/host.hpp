@@ -54,6 +54,7 @@ private:
     void draw(const frame& f, bool may_ask = true);
     void hold(const frame& f);
     void draw_held();
+    void await_own_answer();
     std::size_t queued() const;
     std::size_t read_input(std::span<std::uint8_t> buf, std::int64_t timeout_us, bool on_time);
     void write_all(std::string_view bytes);

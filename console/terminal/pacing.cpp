@@ -5,19 +5,10 @@
 
 namespace console {
 
-void pacing::terminal_answered(std::int64_t round_trip_us) {
-    answers_ = true;
-    if (round_trip_us >= 0 && (round_trip_us_ < 0 || round_trip_us < round_trip_us_))
-        round_trip_us_ = round_trip_us;
-}
-
-// An answer is not late while it may still be on its way over a link that
-// keeps up: frames go on meanwhile, as far as the link's own delay. Only
-// when it is later than that has the terminal fallen behind.
+// A large frame takes a while on any slow link; what the program draws
+// meanwhile merges into one picture, which goes when the answer comes.
 bool pacing::behind(std::size_t queued, std::int64_t now_us) const {
-    if (queued > 0) return true;
-    if (!asked_ || now_us >= question_ends_us()) return false;
-    return now_us - asked_us_ >= std::max<std::int64_t>(round_trip_us_, 0);
+    return queued > 0 || (asked_ && now_us < question_ends_us());
 }
 
 bool pacing::wrote(std::size_t bytes, std::int64_t now_us) {
@@ -35,12 +26,11 @@ bool pacing::wrote(std::size_t bytes, std::int64_t now_us) {
     return true;
 }
 
-bool pacing::answered(std::int64_t now_us) {
+bool pacing::answered() {
     if (!asked_) return false;
     asked_ = false;
     // What was written after the question is not shown yet.
     unconfirmed_ -= std::min(unconfirmed_, asked_after_);
-    if (now_us - asked_us_ < round_trip_us_ || round_trip_us_ < 0) round_trip_us_ = now_us - asked_us_;
     return true;
 }
 

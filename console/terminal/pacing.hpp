@@ -31,14 +31,19 @@ public:
     // itself (not a multiplexer, which answers for the terminal outside it).
     explicit pacing(bool may_ask = false) : may_ask_(may_ask) {}
 
+    // A round trip shorter than this is a terminal on this machine, which
+    // takes what is written as fast as it comes: no question is worth it.
+    static constexpr std::int64_t far_round_trip_us = 50'000;
+
     // The round of questions' device attributes came, `round_trip_us` after
-    // they were asked: the terminal answers, and that is how long an answer
-    // takes when the link is not behind.
-    void terminal_answered(std::int64_t round_trip_us);
+    // they were asked (-1: not known): the terminal answers, and the time
+    // says whether it is far away.
+    void terminal_answered(std::int64_t round_trip_us) {
+        answers_ = answers_ || round_trip_us >= far_round_trip_us;
+    }
 
     // Whether the terminal is behind now: the output queue holds `queued`
-    // bytes, or the question is out longer than an answer takes on this
-    // link and its time is not up.
+    // bytes, or the question is out and its time is not up.
     bool behind(std::size_t queued, std::int64_t now_us) const;
 
     // A frame of `bytes` went out at `now_us`. True when the question goes
@@ -48,7 +53,7 @@ public:
     // The device attributes came with no round of questions owing them:
     // true when they answer the question (the terminal has shown all before
     // it); false when none was out.
-    bool answered(std::int64_t now_us);
+    bool answered();
 
     // While a frame waits: how long until the terminal is worth a look
     // again (the queue's next look, or the end of the question's time); -1
@@ -56,17 +61,17 @@ public:
     std::int64_t look_again_us(std::size_t queued, std::int64_t now_us) const;
 
     bool owed() const { return asked_; }
-
-private:
+    // When the question out is given up.
     std::int64_t question_ends_us() const;
 
+private:
+
     bool may_ask_;
-    bool answers_ = false;             // the terminal answered the device attributes once
-    std::int64_t round_trip_us_ = -1;  // the shortest answer seen
-    std::size_t unconfirmed_ = 0;      // bytes written since the last answer
-    bool asked_ = false;               // a question is out
+    bool answers_ = false;        // the terminal answered the device attributes once, from far away
+    std::size_t unconfirmed_ = 0; // bytes written since the last answer
+    bool asked_ = false;          // a question is out
     std::int64_t asked_us_ = 0;
-    std::size_t asked_after_ = 0;      // the bytes before it
+    std::size_t asked_after_ = 0; // the bytes before it
 };
 
 } // namespace console
