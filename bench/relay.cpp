@@ -91,10 +91,10 @@ struct result {
     double spin_worst_ms = 0;
     double outcome_late_ms = 0; // the spin's last picture, likewise
     bool outcome_shown = false;
-    double opening_ms = 0;       // on the terminal, first byte to the play screen's last
-    double late_ms = 0;          // the play screen complete, after the program reached it
-    double own_ms = 0;           // its own bytes at the link's rate, plus the latency
-    std::size_t play_bytes = 0;  // what the program wrote from reaching the play screen on
+    double opening_ms = 0;      // on the terminal, first byte to the play screen's last
+    double late_ms = 0;         // the play screen complete, after the program reached it
+    double own_ms = 0;          // its own bytes at the link's rate, plus the latency
+    std::size_t play_bytes = 0; // what the program wrote from reaching the play screen on
     std::vector<std::string> picture;
 };
 
@@ -244,7 +244,8 @@ int main(int argc, char** argv) {
     for (const long rate : rates) {
         std::vector<std::future<result>> futures;
         for (int i = 0; i < runs; ++i)
-            futures.push_back(std::async(std::launch::async, [&, rate] { return run(game, rate, latency_us); }));
+            futures.push_back(
+                std::async(std::launch::async, [&, rate] { return run(game, rate, latency_us); }));
         std::vector<double> opening, late, own, backlog;
         bool same = true;
         for (auto& f : futures) {
@@ -271,9 +272,10 @@ int main(int argc, char** argv) {
                     bench::median(late), bench::median(own), bench::median(backlog), same ? "yes" : "no");
         if (!same) status = 1;
     }
-    std::printf("\nThe spin typed ahead (Down, Enter as the play screen is written):\n\n"
-                "| link | writes of the spin | of them late by over 100 ms | the latest, ms | its last picture "
-                "late, ms | outcome shown |\n|---|---|---|---|---|---|\n");
+    std::printf(
+        "\nThe spin typed ahead (Down, Enter as the play screen is written):\n\n"
+        "| link | writes of the spin | of them late by over 100 ms | the latest, ms | its last picture "
+        "late, ms | outcome shown |\n|---|---|---|---|---|---|\n");
     for (const long rate : rates) {
         std::vector<std::future<result>> futures;
         for (int i = 0; i < runs; ++i)

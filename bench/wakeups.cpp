@@ -28,7 +28,7 @@ constexpr std::int64_t second = 1'000'000;
 constexpr std::int64_t ms = 1000;
 constexpr std::string_view clear_screen = "\x1b[2J";
 constexpr std::string_view frame_corner = "\xE2\x95\x94"; // '╔': the game's play screen
-constexpr std::string_view help_end = "lenceler...";          // the help page's last words
+constexpr std::string_view help_end = "lenceler...";      // the help page's last words
 
 // The child's context switches so far, voluntary and not.
 long switches(pid_t pid) {

@@ -166,7 +166,8 @@ void session::take(const input_event& e) {
     case input_event::kind::reply:
         // The host's own question after a frame is answered in its turn,
         // after every answer the round owes.
-        if (e.reply == reply_kind::primary_attributes && !questions_.answer_owed() && io.take_own_answer()) break;
+        if (e.reply == reply_kind::primary_attributes && !questions_.answer_owed() && io.take_own_answer())
+            break;
         questions_.take(e);
         break;
     }

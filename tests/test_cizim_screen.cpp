@@ -226,7 +226,8 @@ TEST(CizimAtRest, SleepsUntilTheNextReport) {
     ASSERT_TRUE(console::run(h, cizim::main));
     std::vector<std::int64_t> empty_ends_ms;
     for (const auto& r : h.reads())
-        if (r.bytes == 0 && r.end_us > 1'000'000 && r.end_us < 8'000'000) empty_ends_ms.push_back(r.end_us / 1000);
+        if (r.bytes == 0 && r.end_us > 1'000'000 && r.end_us < 8'000'000)
+            empty_ends_ms.push_back(r.end_us / 1000);
     EXPECT_EQ(empty_ends_ms, std::vector<std::int64_t>{}) << "a wake-up with nothing to read";
     const auto woke_at = [&](std::int64_t ms) {
         return std::any_of(h.reads().begin(), h.reads().end(),

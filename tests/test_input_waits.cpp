@@ -201,12 +201,12 @@ TEST(InputWaits, AnIdlePollSleepsUntilInput) {
     };
     std::vector<read_seen> got;
     for (const auto& r : h.reads())
-        got.push_back({r.at_us / 1000, std::min<std::int64_t>(r.timeout_us / 1000, 3'600'000), r.end_us / 1000,
-                       r.bytes});
+        got.push_back({r.at_us / 1000, std::min<std::int64_t>(r.timeout_us / 1000, 3'600'000),
+                       r.end_us / 1000, r.bytes});
     const std::vector<read_seen> expected = {
-        {0, 10, 10, 0},             // the first poll after the picture: the short wait
-        {10, 3'600'000, 1'234, 1},  // nothing between: a sleep, ended by the key
-        {1'234, 10, 1'244, 0},      // getch took it: the next poll is short again
+        {0, 10, 10, 0},               // the first poll after the picture: the short wait
+        {10, 3'600'000, 1'234, 1},    // nothing between: a sleep, ended by the key
+        {1'234, 10, 1'244, 0},        // getch took it: the next poll is short again
         {1'244, 3'600'000, 3'000, 1}, // and the one after it sleeps; the script ends after it
     };
     EXPECT_EQ(got, expected);

@@ -57,7 +57,8 @@ TEST(Pacing, BehindUntilTheAnswerComes) {
     EXPECT_TRUE(p.owed());
     EXPECT_TRUE(p.behind(0, 10 * ms));
     EXPECT_TRUE(p.behind(0, 2'000 * ms)) << "a slow link takes seconds for a large frame";
-    EXPECT_EQ(p.look_again_us(0, 10 * ms), pacing::answer_base_us + 2'545 * pacing::answer_per_byte_us - 10 * ms);
+    EXPECT_EQ(p.look_again_us(0, 10 * ms),
+              pacing::answer_base_us + 2'545 * pacing::answer_per_byte_us - 10 * ms);
     EXPECT_FALSE(p.wrote(400, 20 * ms)) << "written while the question was out";
     EXPECT_TRUE(p.answered());
     EXPECT_FALSE(p.owed());

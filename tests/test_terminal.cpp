@@ -493,7 +493,8 @@ TEST(TerminalHost, StepsDrawnBeforeTheTerminalShowedALargePictureMergeIntoTheNew
     c->type(attributes); // the round's answer, from a terminal far enough away to ask
     const std::size_t round_end = c->out.find(con::attributes_question) + con::attributes_question.size();
     ASSERT_TRUE(c->wait_for(con::attributes_question, round_end)) << "the question after the large picture";
-    const std::size_t asked = c->out.find(con::attributes_question, round_end) + con::attributes_question.size();
+    const std::size_t asked =
+        c->out.find(con::attributes_question, round_end) + con::attributes_question.size();
     EXPECT_NE(c->out.find("24: bu satir", round_end), std::string::npos);
     EXPECT_EQ(c->out.size(), asked) << "the question ends the large picture's write";
     c->read_for(1'500); // the three steps and the last picture pass meanwhile

@@ -74,7 +74,8 @@ bool hung_up(int fd) {
 // the terminal outside it has shown; GNU screen also swallows what it does
 // not know. Only the output queue tells how far behind they are.
 bool answers_locally(std::string_view term, const probe::emulator_names& names) {
-    return !names.tmux.empty() || !names.sty.empty() || term.starts_with("tmux") || term.starts_with("screen");
+    return !names.tmux.empty() || !names.sty.empty() || term.starts_with("tmux") ||
+           term.starts_with("screen");
 }
 
 terminal_description worded(terminal_description d, notice_words notice) {
@@ -91,8 +92,7 @@ terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::strin
       saved_(current_settings(in_fd)),
       terminal_(
           worded(probe::describe(term_, colorterm, names, read_terminfo(term_), codeset), std::move(notice))),
-      render_(terminal_),
-      pacing_(asking_ != probe::asking::nothing && !answers_locally(term_, names)) {
+      render_(terminal_), pacing_(asking_ != probe::asking::nothing && !answers_locally(term_, names)) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);
     if (!set_settings(in_, raw)) {
@@ -137,7 +137,8 @@ void terminal_host::await_own_answer() {
     decoder answers;
     bool answered = false;
     const auto note = [&](const input_event& e) {
-        answered = answered || (e.type == input_event::kind::reply && e.reply == reply_kind::primary_attributes);
+        answered =
+            answered || (e.type == input_event::kind::reply && e.reply == reply_kind::primary_attributes);
     };
     std::array<std::uint8_t, 256> b{};
     for (std::int64_t left = end - now_us(); pacing_.owed() && !answered && left > 0; left = end - now_us()) {

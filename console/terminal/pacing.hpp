@@ -65,7 +65,6 @@ public:
     std::int64_t question_ends_us() const;
 
 private:
-
     bool may_ask_;
     bool answers_ = false;        // the terminal answered the device attributes once, from far away
     std::size_t unconfirmed_ = 0; // bytes written since the last answer
