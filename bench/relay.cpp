@@ -193,7 +193,7 @@ result run(const std::string& game, long rate, std::int64_t latency_us, bool spi
         ++r.spin_writes;
         if (late > late_by_us) ++r.spin_writes_late;
         r.spin_worst_ms = std::max(r.spin_worst_ms, static_cast<double>(late) / 1000.0);
-        r.outcome_late_ms = static_cast<double>(late) / 1000.0;
+        r.outcome_late_ms = std::max(0.0, static_cast<double>(late) / 1000.0);
     }
     r.outcome_shown = outcome_on(screen);
     r.opening_ms = static_cast<double>(last_shown - first_shown) / 1000.0;

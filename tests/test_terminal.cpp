@@ -489,7 +489,7 @@ TEST(TerminalHost, StepsDrawnBeforeTheTerminalShowedALargePictureMergeIntoTheNew
     constexpr std::string_view attributes = "\x1b[?64;1c";
     auto c = pty_util::start([] { return run(steps_after_a_large_picture); }, {80, 25, {{"TERM", "xterm"}}});
     ASSERT_TRUE(c->wait_for(con::attributes_question));
-    c->read_for(80);
+    c->read_for(150);
     c->type(attributes); // the round's answer, from a terminal far enough away to ask
     const std::size_t round_end = c->out.find(con::attributes_question) + con::attributes_question.size();
     ASSERT_TRUE(c->wait_for(con::attributes_question, round_end)) << "the question after the large picture";

@@ -33,7 +33,7 @@ public:
 
     // A round trip shorter than this is a terminal on this machine, which
     // takes what is written as fast as it comes: no question is worth it.
-    static constexpr std::int64_t far_round_trip_us = 50'000;
+    static constexpr std::int64_t far_round_trip_us = 100'000;
 
     // The round of questions' device attributes came, `round_trip_us` after
     // they were asked (-1: not known): the terminal answers, and the time
