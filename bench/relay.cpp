@@ -13,10 +13,10 @@
 // program reached it (its first write and the waits), against what its own
 // bytes take at the link's rate plus the latency: more than that is a
 // backlog of earlier frames. The picture left on the terminal is checked
-// against the same run on a link without limits.
-#include <poll.h>
-#include <unistd.h>
-
+// against the same run on a link without limits. Then the spin typed ahead:
+// Down and Enter as soon as the game has written its play screen, and each
+// write of the spin, how much later it is on the terminal than its own
+// bytes and the latency.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -259,11 +259,6 @@ int main(int argc, char** argv) {
             own.push_back(r.own_ms);
             backlog.push_back(std::max(0.0, r.late_ms - r.own_ms));
             same = same && r.picture == reference.picture;
-            if (std::getenv("RELAY_DEBUG") != nullptr)
-                for (std::size_t i = 0; i < r.picture.size(); ++i)
-                    if (r.picture[i] != reference.picture[i])
-                        std::fprintf(stderr, "row %zu\n  %s\n  %s\n", i + 1, r.picture[i].c_str(),
-                                     reference.picture[i].c_str());
         }
         if (opening.empty()) continue;
         const double o = bench::median(opening);
