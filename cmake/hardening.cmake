@@ -13,8 +13,10 @@ include(CheckPIESupported)
 
 set(REELMATIK_HARDENED_BUILD_TYPES Release RelWithDebInfo MinSizeRel)
 
-# The browser build (emscripten) runs in the browser's own sandbox and has none of these.
-if(CMAKE_BUILD_TYPE IN_LIST REELMATIK_HARDENED_BUILD_TYPES AND NOT REELMATIK_SANITIZE AND NOT EMSCRIPTEN)
+# The browser build (emscripten) runs in the browser's own sandbox and has none of these. The
+# Windows build (mingw-w64's GCC 12) fails on stack-clash protection with an internal error; its
+# linker marks the programs for ASLR (high entropy) and DEP by itself.
+if(CMAKE_BUILD_TYPE IN_LIST REELMATIK_HARDENED_BUILD_TYPES AND NOT REELMATIK_SANITIZE AND NOT EMSCRIPTEN AND NOT WIN32)
   set(REELMATIK_HARDENED ON)
   # -U first: a toolchain that already defines another level must not warn of a redefinition.
   add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)

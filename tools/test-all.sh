@@ -11,7 +11,9 @@
 # an error), clang (Clang with the sanitizers, the fuzzer's short run and
 # every test), format (clang-format and clang-tidy), web (the pages built by
 # emscripten, tested in headless Chromium, Firefox ESR and WebKitGTK under
-# Xvfb). With names, only those run.
+# Xvfb), windows (both programs built by mingw-w64 for the Windows console,
+# with their zip, and tested under Wine: in its console on a pseudo-terminal,
+# and cizim's mouse in a console window under Xvfb). With names, only those run.
 # JOBS sets the build's parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +21,8 @@ jobs=${JOBS:-$(nproc)}
 
 packages=(g++ clang cmake pkg-config gettext libgtest-dev libvterm-dev libtinfo-dev ncurses-term locales
           man-db tmux screen clang-format clang-tidy console-data git lintian dpkg-dev desktop-file-utils
-          emscripten chromium firefox-esr webkit2gtk-driver xvfb nodejs debhelper appstream)
+          emscripten chromium firefox-esr webkit2gtk-driver xvfb nodejs debhelper appstream
+          g++-mingw-w64-x86-64 wine wine64 xdotool x11-apps)
 
 stage_packages() {
     local missing=()
@@ -44,7 +47,13 @@ stage_web() {
         cmake --build --preset web -j "$jobs" && ctest --preset web -j 2
 }
 
-all=(packages asan dev clang format web)
+# The Windows build, then the native tests that run it under Wine (only those are built there).
+stage_windows() {
+    cmake --preset windows && cmake --build --preset windows -j "$jobs" && cmake --preset wine &&
+        cmake --build --preset wine -j "$jobs" --target test_wine test_wine_window && ctest --preset wine -j 4
+}
+
+all=(packages asan dev clang format web windows)
 chosen=("$@")
 ((${#chosen[@]})) || chosen=("${all[@]}")
 for s in "${chosen[@]}"; do

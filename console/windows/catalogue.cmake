@@ -1,0 +1,66 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+# A catalogue of po/ as C++ pairs of (English, translation), for a build
+# without gettext: cmake -DPO=tr.po -DOUT=table.inc -P catalogue.cmake.
+# A .po file's strings are C string literals already, so each goes over as
+# it stands; the header and fuzzy or untranslated entries are left out, as
+# msgfmt leaves them out.
+
+cmake_policy(VERSION 3.20)
+# Lines as a list: the characters a list treats as its own (; [ ]) stand in
+# as words of their own until the table is written.
+file(READ ${PO} text)
+string(REPLACE ";" "@semicolon@" text "${text}")
+string(REPLACE "[" "@open@" text "${text}")
+string(REPLACE "]" "@close@" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+set(out "// Made from ${PO} by catalogue.cmake.\n")
+set(state none)
+set(id "")
+set(str "")
+set(fuzzy FALSE)
+
+macro(flush_entry)
+  if(NOT fuzzy AND NOT id STREQUAL "" AND NOT id STREQUAL "\"\"" AND NOT str STREQUAL ""
+     AND NOT str STREQUAL "\"\"")
+    string(APPEND out "{${id},\n ${str}},\n")
+  endif()
+  set(id "")
+  set(str "")
+  set(fuzzy FALSE)
+  set(state none)
+endmacro()
+
+foreach(line IN LISTS lines)
+  if(line MATCHES "^#,.*fuzzy")
+    if(NOT state STREQUAL "none")
+      flush_entry()
+    endif()
+    set(fuzzy TRUE)
+  elseif(line MATCHES "^msgid (\".*\")$")
+    if(NOT state STREQUAL "none")
+      set(keep_fuzzy ${fuzzy})
+      flush_entry()
+      set(fuzzy ${keep_fuzzy})
+    endif()
+    set(id "${CMAKE_MATCH_1}")
+    set(state id)
+  elseif(line MATCHES "^msgstr (\".*\")$")
+    set(str "${CMAKE_MATCH_1}")
+    set(state str)
+  elseif(line MATCHES "^(\".*\")$")
+    if(state STREQUAL "id")
+      string(APPEND id " ${CMAKE_MATCH_1}")
+    elseif(state STREQUAL "str")
+      string(APPEND str " ${CMAKE_MATCH_1}")
+    endif()
+  elseif(line MATCHES "^msgid_plural|^msgstr@open@")
+    message(FATAL_ERROR "${PO}: plural forms are not taken by catalogue.cmake")
+  endif()
+endforeach()
+if(NOT state STREQUAL "none")
+  flush_entry()
+endif()
+string(REPLACE "@semicolon@" ";" out "${out}")
+string(REPLACE "@open@" "[" out "${out}")
+string(REPLACE "@close@" "]" out "${out}")
+file(WRITE ${OUT} "${out}")
