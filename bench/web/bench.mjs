@@ -4,7 +4,8 @@
 // (tests/browser/browser.mjs: Debian's chromium and firefox-esr, WebKitGTK's
 // MiniBrowser): bytes of each page, time to the first frame, processor use
 // while waiting, the opening's wall time against its waits, one drawing
-// pass, and the time from an input to its frame on the canvas. Medians.
+// pass, the page's own scaling of the whole screen, and the time from an
+// input to its frame on the canvas. Medians.
 //
 //   node bench/web/bench.mjs [PAGES_DIR] [--quick] [--native PASS_BENCH] [--engines chromium,firefox,webkit]
 //                            [--before OTHER_PAGES_DIR]
@@ -164,6 +165,26 @@ async function drawingPass(browser, stamps) {
   return (after[0] - before[0]) / (after[1] - before[1]) * 1000;
 }
 
+// The screen scaled by the page itself (its box filter) at a phone on its
+// side, 3 device pixels a CSS pixel: the repaint after a resize (the filter's
+// weights made again, every device pixel drawn), in milliseconds.
+async function scaledRepaint(browser) {
+  const page = await open(browser, join(pages, 'cizim.html'), { width: 844, height: 390, ratio: 3 });
+  await until(page, drawingScreen, 'the drawing screen');
+  const got = await page.evaluate((runs) => {
+    const c = document.getElementById('screen'), ms = [];
+    for (let i = 0; i < runs; ++i) {
+      c.width = 1; // no longer the room's size: the next layout scales the whole screen again
+      const t = performance.now();
+      window.dispatchEvent(new Event('resize'));
+      ms.push(performance.now() - t);
+    }
+    return { ms, size: [c.width, c.height], kind: window.pageState.fit.kind };
+  }, runs);
+  await page.close();
+  return got;
+}
+
 // The native pass, in microseconds, from pass_bench's lines: with the
 // terminal host's way (the native build as it runs) and with the page's.
 function nativePass(binary) {
@@ -225,6 +246,8 @@ async function figures(engine) {
     } else {
       rows.push([`one pass of cizim's drawing loop in the page, painting (median of 5 strokes)`, 'see --native', `${page_us.toFixed(1)} us`, true]);
     }
+    const scaled = await scaledRepaint(browser);
+    rows.push([`the whole screen scaled by the page, ${scaled.size.join('x')} device pixels (${scaled.kind}): a resize's repaint (median of ${runs})`, 'see the note', `${median(scaled.ms).toFixed(1)} ms`, true]);
     const presses = await pressToStamp(browser, quick ? 30 : 200);
     rows.push([`press on a fresh canvas cell to its frame on the canvas, median / 99th percentile (${presses.length} presses)`, 'see the note', `${median(presses).toFixed(2)} / ${[...presses].sort((a, b) => a - b)[Math.floor(presses.length * 0.99)].toFixed(2)} ms`, true]);
   } finally {

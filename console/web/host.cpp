@@ -100,10 +100,17 @@ public:
     bool pointer_in_pixels() override { return true; }
 
     void note(const wait_record& w) override {
-        if (w.kind == wait_kind::mouse_call && w.value == 3) ++position_reads_;
+        const bool position_read = w.kind == wait_kind::mouse_call && w.value == 3;
+        if (position_read) ++position_reads_;
+        // A key wait or a pass of a mouse loop waits for the user; a delay
+        // only keeps time (an animation). The other mouse services change nothing.
+        if (w.kind != wait_kind::mouse_call || position_read) awaits_user_ = w.kind != wait_kind::delay;
     }
 
     const frame& shown() const { return shown_; }
+    // Whether the program's last wait was for the user, not for time: the
+    // page tells a screen reader of a still screen only then.
+    bool awaits_user() const { return awaits_user_; }
     // For the benchmark: the program's passes (its position reads) and the
     // time it ran, the waits left out.
     std::uint64_t position_reads() const { return position_reads_; }
@@ -157,6 +164,7 @@ private:
     bool blinking_ = false;
     int idle_polls_ = 0; // input waits in a row that ended with nothing, nothing shown between
     std::uint64_t position_reads_ = 0;
+    bool awaits_user_ = false;
     std::int64_t started_us_ = now_us();
     std::int64_t waited_us_ = 0;
     std::int64_t wait_start_us_ = -1; // in a wait since then
@@ -200,6 +208,9 @@ EMSCRIPTEN_KEEPALIVE int web_cols() {
 }
 EMSCRIPTEN_KEEPALIVE int web_rows() {
     return console::page_host != nullptr ? console::page_host->shown().rows : 0;
+}
+EMSCRIPTEN_KEEPALIVE int web_awaits_user() {
+    return console::page_host != nullptr && console::page_host->awaits_user() ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE unsigned web_glyph(int b) { return cp857::glyph(static_cast<std::uint8_t>(b)); }
 // The mouse driver's position in its own units (what service 3 answers), -1 with no program running.

@@ -69,11 +69,16 @@ async function launchPuppeteer(engine) {
       await page.setViewport({ width: o.width, height: o.height, deviceScaleFactor: o.ratio,
         hasTouch: o.touch && engine === 'chromium' });
       const errors = [];
+      let cdp = null;
       page.on('pageerror', (e) => errors.push(String(e)));
       await page.goto(url);
       return {
-        engine, errors,
+        engine, errors, windowWidth: o.width,
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+        goto: (u) => page.goto(u),
+        // The window given the focus again (by the browser, as a click on it does).
+        front: () => page.bringToFront(),
+        reload: () => page.reload(),
         key: (k) => page.keyboard.press(k),
         mouse: {
           move: (x, y, steps = 1) => page.mouse.move(x, y, { steps }),
@@ -87,6 +92,14 @@ async function launchPuppeteer(engine) {
           move: (x, y) => page.touchscreen.touchMove(x, y),
           end: () => page.touchscreen.touchEnd(),
         },
+        // Several fingers at once (Chromium's touch emulation): `type` is touchStart, touchMove or
+        // touchEnd, `points` every finger still on the screen, [x, y, id] in CSS pixels.
+        touches: engine !== 'chromium' ? null : async (type, points) => {
+          cdp ??= await page.createCDPSession();
+          await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y, id]) => ({ x, y, id })) });
+        },
+        // The DevTools protocol itself, for what puppeteer does not wrap.
+        cdp: engine !== 'chromium' ? null : async () => (cdp ??= await page.createCDPSession()),
         // The accessibility tree's text, where the engine's protocol gives it.
         accessibleText: engine !== 'chromium' ? null : async () => {
           const lines = [];
@@ -97,6 +110,7 @@ async function launchPuppeteer(engine) {
         // Chromium's own count of its main thread's time in tasks, and the time, in seconds.
         mainThread: engine !== 'chromium' ? null : async () => { const m = await page.metrics(); return [m.TaskDuration, m.Timestamp]; },
         screenshot: (path) => page.screenshot({ path }),
+        capture: async () => Buffer.from(await page.screenshot({ type: 'png' })),
         // A new size and pixel ratio, as a zoom or another screen gives.
         resize: (w, h, ratio) => page.setViewport({ width: w, height: h, deviceScaleFactor: ratio, hasTouch: o.touch && engine === 'chromium' }),
         close: () => page.close(),
@@ -182,6 +196,7 @@ async function launchWebKit() {
         await sleep(100);
         inner = await evaluate(() => [innerWidth, innerHeight]);
       }
+      const windowWidth = inner[0]; // what a screenshot shows (the frame below at its top left)
       // MiniBrowser's window keeps a minimum width (its toolbar's): a smaller
       // room is an iframe of that size at the window's top left, and the
       // page is driven inside it.
@@ -216,7 +231,7 @@ async function launchWebKit() {
       const errors = [];
       return {
         engine: 'webkit', errors, evaluate, mouse, finger: null, accessibleText: null,
-        size: inner,
+        size: inner, windowWidth, inFrame,
         async key(k) {
           const value = webdriverKeys[k] ?? k;
           await call('POST', `${at}/actions`, { actions: [{ type: 'key', id: 'keys',
@@ -229,6 +244,7 @@ async function launchWebKit() {
           await mouse.up();
         },
         async screenshot(path) { writeFileSync(path, Buffer.from(await call('GET', `${at}/screenshot`), 'base64')); },
+        async capture() { return Buffer.from(await call('GET', `${at}/screenshot`), 'base64'); },
         async close() {
           errors.push(...(await evaluate(() => window.pageErrors)));
           await call('DELETE', at);
@@ -247,15 +263,29 @@ export async function launch(engine = process.env.BROWSER_ENGINE ?? 'chromium') 
   return engine === 'webkit' ? launchWebKit() : launchPuppeteer(engine);
 }
 
-// Opens a page file from disk in a window of `width` x `height` CSS pixels at
+// Opens a page file from disk (or a page's http URL) in a window of `width` x `height` CSS pixels at
 // `ratio` device pixels a CSS pixel, and waits for its first frame. With
 // `touch` the page has a touch screen: in Chromium an emulated one; where the
 // engine emulates none (Firefox, WebKit) the page is given a first touch, the
 // event it takes to mean one, and its keys are clicked.
 export async function open(browser, file, { width = 1024, height = 768, ratio = 1, touch = false } = {}) {
-  const page = await browser.open(pathToFileURL(resolve(file)).href, { width, height, ratio, touch });
+  const url = /^https?:/.test(file) ? file : pathToFileURL(resolve(file)).href; // or a page on a web server
+  const page = await browser.open(url, { width, height, ratio, touch });
   await until(page, () => true, 'the first frame', 20000, () => page.evaluate(() => (window.pageState && window.pageState.frames > 0 ? window.screenCells() : null)));
   if (touch && browser.engine !== 'chromium') await page.evaluate(() => window.dispatchEvent(new Event('touchstart')));
+  // Any error the page does not catch fails the test that opened it, a
+  // promise's refusal left unhandled too: each is in page.errors, and
+  // close() throws when there are any.
+  await page.evaluate(() => {
+    window.pageErrors ??= [];
+    addEventListener('unhandledrejection', (e) => window.pageErrors.push(`unhandled: ${e.reason}`));
+  });
+  const close = page.close;
+  page.close = async () => {
+    if (browser.engine !== 'webkit') page.errors.push(...((await page.evaluate(() => window.pageErrors).catch(() => null)) ?? []));
+    await close();
+    if (page.errors.length > 0) throw new Error(`errors in the page: ${JSON.stringify(page.errors)}`);
+  };
   return page;
 }
 
@@ -291,7 +321,7 @@ export function pixelAt(page, x, y) {
     const { cols, rows } = window.screenCells();
     const canvas = document.getElementById('screen'), m = canvas.width / 640;
     const px = Math.floor((x - 0.5) * 640 / cols), py = Math.floor((y - 0.5) * 400 / rows);
-    return Array.from(canvas.getContext('2d').getImageData(px * m, py * m, 1, 1).data.slice(0, 3));
+    return Array.from(canvas.getContext('2d').getImageData(Math.floor((px + 0.5) * m), Math.floor((py + 0.5) * m), 1, 1).data.slice(0, 3));
   }, x, y);
 }
 

@@ -140,6 +140,29 @@ for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
       const size = (at) => ((png[1][at] << 24) | (png[1][at + 1] << 16) | (png[1][at + 2] << 8) | png[1][at + 3]) >>> 0;
       assert.deepEqual([size(16), size(20)], [640, 400]);
 
+      // A real save (a download, which in Firefox takes the focus to its panel), then full screen:
+      // never an uncaught error; full screen where the page keeps the focus.
+      const click = async (selector) => {
+        const b = await box(page, selector);
+        await page.mouse.move(b[0] + b[2] / 2, b[1] + b[3] / 2);
+        await page.mouse.down();
+        await page.mouse.up();
+      };
+      if (!finger && await page.evaluate(() => !document.getElementById('full-screen').hidden)) {
+        await click('#save');
+        await new Promise((r) => setTimeout(r, 800));
+        const focused = await page.evaluate(() => document.hasFocus());
+        await click('#full-screen');
+        await new Promise((r) => setTimeout(r, 800));
+        const full = await page.evaluate(() => document.fullscreenElement !== null);
+        if (!focused) t.diagnostic(`${engine}: the page without the focus after the save: full screen ${full ? 'entered' : 'refused, quietly'}`);
+        else assert.ok(full, 'full screen after a save');
+        if (full) {
+          await click('#full-screen');
+          await waitFor(page, () => document.fullscreenElement === null, 'full screen left');
+        }
+      }
+
       // [X] ends the program; the picture stays, with the line below it.
       await page.mouse.move(...(await centre(page, 78, 1)));
       await page.mouse.down();
@@ -155,3 +178,68 @@ for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
     }
   });
 }
+
+// A finger on a phone: two fingers zoom and pan (the first finger's touch,
+// with the second within 150 ms, paints nothing), a tap picks a swatch, one
+// finger paints a stroke of ten cells, and the page's button goes back to
+// the whole screen. Chromium's touch emulation; the others give no touch.
+test(`${engine}: fingers on a phone upright 390x844`, { timeout: 90_000 }, async (t) => {
+  const browser = await launch(engine);
+  try {
+    const page = await open(browser, page_file, { width: 390, height: 844, ratio: 3, touch: true });
+    if (!page.touches) { t.skip(`${engine} has no touch input`); await page.close(); return; }
+    await until(page, startedUp, 'the drawing screen');
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const cell = async (x, y) => centre(page, x, y);
+    const [a, b] = [await cell(16, 20), await cell(20, 24)];
+    const before = (await box(page, '#screen'))[2];
+    // Two fingers: the second 40 ms after the first; they move apart, then together to the right.
+    await page.touches('touchStart', [[...a, 1]]);
+    await sleep(40);
+    await page.touches('touchStart', [[...a, 1], [...b, 2]]);
+    for (let i = 1; i <= 6; ++i) await page.touches('touchMove', [[a[0] - 4 * i, a[1] - 4 * i, 1], [b[0] + 4 * i, b[1] + 4 * i, 2]]);
+    for (let i = 1; i <= 8; ++i) await page.touches('touchMove', [[a[0] - 24 + 30 * i, a[1] - 24, 1], [b[0] + 24 + 30 * i, b[1] + 24, 2]]);
+    await page.touches('touchEnd', []);
+    const zoomed = await page.evaluate(() => window.pageState.fit.zoom);
+    assert.ok(zoomed > 2.5 && zoomed < 5, `zoomed ${zoomed}`);
+    assert.ok((await box(page, '#screen'))[2] > 2.5 * before);
+    // Nothing the two fingers touched is painted.
+    await sleep(300);
+    let s = await page.evaluate(() => window.screenCells());
+    assert.ok(white(s, 16, 20) && white(s, 20, 24), 'the zoom painted');
+
+    // What the finger aims at is on the screen now, each cell over 10 CSS pixels.
+    const v = await box(page, '#view'), c = await box(page, '#screen');
+    assert.ok(c[2] / 80 > 10, `a cell is ${c[2] / 80} CSS px`);
+    const inView = ([x, y]) => x > v[0] && x < v[0] + v[2] && y > v[1] && y < v[1] + v[3];
+    const stroke = Array.from({ length: 10 }, (_, i) => [14 + i, 25]);
+    for (const [x, y] of [[3, 21], ...stroke]) assert.ok(inView(await cell(x, y)), `cell ${x},${y} out of the zoomed view`);
+
+    // A tap on the light blue swatch, then a quick stroke of one finger.
+    const swatch = await cell(3, 21);
+    await page.touches('touchStart', [[...swatch, 3]]);
+    await page.touches('touchEnd', []);
+    await sleep(100);
+    const points = [];
+    for (const [x, y] of stroke) points.push(await cell(x, y));
+    await page.touches('touchStart', [[...points[0], 4]]);
+    for (const p of points.slice(1)) await page.touches('touchMove', [[...p, 4]]);
+    await page.touches('touchEnd', []);
+    s = await until(page, (s) => stroke.every(([x, y]) => shows(s, x, y, '█', 9, 0)), 'the light blue stroke');
+    assert.ok(white(s, 13, 25) && white(s, 24, 25) && white(s, 16, 20), 'painted beside the stroke');
+
+    // Back to the whole screen.
+    // Back to the whole screen: the button clicked (the emulation makes no click of a tap).
+    const w = await box(page, '#whole-screen');
+    await page.mouse.move(w[0] + w[2] / 2, w[1] + w[3] / 2);
+    await page.mouse.down();
+    await page.mouse.up();
+    await waitFor(page, () => window.pageState.fit.zoom === 1, 'the whole screen');
+    assert.deepEqual(await box(page, '#screen'), await box(page, '#view'));
+    assert.equal(await page.evaluate(() => document.getElementById('whole-screen').hidden), true);
+    await page.close();
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});

@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Both pages at the windows people have, in a browser engine: the whole
 // screen inside the window, filling at least 80 % of its limiting side, its
-// shape kept, sharp (a whole multiple of device pixels, or the next whole
-// multiple scaled down), on whole device pixels; no key or button over it;
-// no scrolling; the game's touch keys beside the screen on a phone on its
-// side and below it upright; the layout following a change of the device
-// pixel ratio. And the keys: the browser keeps its own; the icon, title and
-// description.
+// shape kept, sharp (a whole multiple of device pixels) or scaled by the page
+// to the device pixels shown, on whole device pixels; the screen as the
+// engine shows it (a screenshot) against the picture box-filtered to the
+// same size; a small window said to be small; no key or button over it; no
+// scrolling; the game's touch keys beside the screen on a phone on its side
+// and below it upright; the layout following a change of the device pixel
+// ratio. And the keys: the browser keeps its own; the icon, title and
+// description; the index's icon and words.
 //
 //   node fit.test.mjs PAGES_DIR [chromium|firefox|webkit]
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
-import { launch, open, waitFor } from './browser.mjs';
-import { canvasAgainstModel } from './screen.mjs';
+import { launch, open, until, waitFor } from './browser.mjs';
+import { againstBox, canvasAgainstModel, decodePng, text } from './screen.mjs';
 
 const pages = process.argv[2] ?? '../../build/web/pages';
 const engine = process.argv[3] ?? process.env.BROWSER_ENGINE ?? 'chromium';
@@ -35,7 +38,7 @@ function measure(page) {
     const buttons = Array.from(document.querySelectorAll('button')).filter((b) => b.getClientRects().length > 0);
     const root = document.documentElement;
     return { canvas: r(canvas), backing: [canvas.width, canvas.height], window: [innerWidth, innerHeight], ratio: devicePixelRatio,
-      fit: window.pageState.fit, buttons: buttons.map((b) => [b.textContent, ...r(b)]),
+      fit: window.pageState.fit, small: document.getElementById('small').getClientRects().length > 0, buttons: buttons.map((b) => [b.textContent, ...r(b)]),
       scroll: [root.scrollWidth, root.scrollHeight, root.clientWidth, root.clientHeight] };
   });
 }
@@ -54,15 +57,47 @@ function expectFit(m, keys) {
     assert.ok(Number.isInteger(Math.round(device) / 640) && Math.round(device) % 640 === 0, `whole multiple: ${device}`);
     assert.ok(device >= 0.85 * Math.min(vw * m.ratio, vh * m.ratio * 1.6) - 1, 'a whole multiple under 85 % of the room');
   } else {
-    const k = m.backing[0] / 640;
-    assert.ok(Number.isInteger(k) && device <= m.backing[0] + e && device > (k - 1) * 640, `backing ${m.backing} for ${device} device px`);
+    // Scaled by the page itself to the device pixels shown.
+    assert.equal(m.fit.kind, 'scaled');
+    assert.deepEqual(m.backing, [device, Math.round(h * m.ratio)]);
   }
   for (const [name, bl, bt, br, bb] of m.buttons) {
     assert.ok(br <= l + e || bl >= r - e || bb <= t + e || bt >= b - e, `the button ${name} over the screen`);
     assert.ok(bl >= -e && bt >= -e && br <= vw + e && bb <= vh + e, `the button ${name} outside the window`);
   }
   assert.ok(m.scroll[0] <= m.scroll[2] && m.scroll[1] <= m.scroll[3], `scrolls: ${m.scroll}`);
+  // A window too small for one device pixel a PC pixel is said to be small, beside the whole screen.
+  assert.equal(m.small, m.fit.scale < 1, `the small window's notice: ${m.small} at ${m.fit.scale}`);
   assert.equal(m.fit.keys, keys);
+}
+
+// The screen as the engine shows it (a screenshot) against the picture
+// box-filtered to the same device pixels. The picture is read before and
+// after the screenshot, and the three taken again until they agree (the
+// game's opening moves); of three such, the nearest (an engine may show a
+// frame late).
+async function shownAgainstBox(page) {
+  let best = null;
+  for (let i = 0; i < 3 && !(best && best.edges <= 2); ++i) {
+    const seen = await shownOnce(page);
+    if (best === null || seen.edges < best.edges) best = seen;
+  }
+  return best;
+}
+async function shownOnce(page) {
+  for (let i = 0; ; ++i) {
+    const read = () => page.evaluate(() => { window.flushCanvas(); return window.pagePicture.toDataURL('image/png'); });
+    const before = await read();
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const shot = decodePng(await page.capture());
+    const after = await read();
+    if (before !== after && i < 20) continue;
+    const m = await measure(page);
+    const k = shot.width / page.windowWidth; // device pixels a CSS pixel in the screenshot
+    const [l, t, r, b] = m.canvas.map((v) => Math.round(v * k));
+    const picture = decodePng(Buffer.from(after.slice(after.indexOf(',') + 1), 'base64'));
+    return { k, size: [r - l, b - t], kind: m.fit.kind, ...againstBox(shot, picture, [l, t, r - l, b - t]) };
+  }
 }
 
 let browser;
@@ -76,6 +111,8 @@ for (const program of ['reelmatik', 'cizim']) {
       const r = engine === 'webkit' && !Number.isInteger(ratio) ? 1 : ratio;
       const page = await open(browser, join(pages, `${program}.html`), { width, height, ratio: r, touch });
       try {
+        // Something drawn to look at: the game's title, cizim's screen.
+        await until(page, (s) => (s.cols === 40 ? text(s, 17, 10, 1) === 'S' : s.rows === 50 && text(s, 79, 48, 1) === '█'), 'a screen drawn', 10_000);
         const m = await measure(page);
         assert.deepEqual(m.window, [width, height]);
         if (page.inFrame) t.diagnostic(`${engine}'s window is never that small: the page is in an iframe of ${width}x${height}`);
@@ -83,6 +120,11 @@ for (const program of ['reelmatik', 'cizim']) {
         expectFit(m, program === 'reelmatik' ? keys : 'none');
         const c = await canvasAgainstModel(page);
         assert.deepEqual(c.wrong, []);
+        // As shown, within a rounding of the box-filtered picture: no row or column of a letter
+        // dropped or blurred. (A browser's own scaling without smoothing is 20 to 40 off at the edges.)
+        const seen = await shownAgainstBox(page);
+        t.diagnostic(`against the box-filtered picture: ${JSON.stringify(seen)}`);
+        assert.ok(seen.mean <= 0.5 && seen.edges <= 2, `the screen as shown, against the box-filtered picture: ${JSON.stringify(seen)}`);
       } finally {
         await page.close();
       }
@@ -139,12 +181,33 @@ for (const [program, title] of [['reelmatik', 'reelmatik: klavyeyle oynanan slot
         img.src = link.href;
         await img.decode();
         return [link.href.slice(0, 19), img.naturalWidth > 0 && img.naturalWidth === img.naturalHeight, document.title, document.documentElement.lang,
-          document.querySelector('meta[name=description]').content];
+          document.querySelector('link[rel=manifest]') === null, document.querySelector('meta[name=description]').content];
       });
-      assert.deepEqual(got.slice(0, 4), ['data:image/svg+xml,', true, title, 'tr']);
-      assert.ok(got[4].startsWith(`${program}, PC metin ekranının`), got[4]);
+      // Opened from disk, the page is its one file: no manifest to fetch, no service worker.
+      assert.deepEqual(got.slice(0, 5), ['data:image/svg+xml,', true, title, 'tr', true]);
+      assert.ok(got[5].startsWith(`${program}, PC metin ekranının`), got[5]);
     } finally {
       await page.close();
     }
   });
 }
+
+// The index: its icon inline (the game's, an image the browser can draw), and
+// where the touch keys stand: below the screen upright, beside it on its side.
+test(`${engine}: the index's icon and words`, { timeout: 60_000 }, async () => {
+  const page = await browser.open(pathToFileURL(resolve(join(pages, 'index.html'))).href, { width: 1024, height: 768, ratio: 1, touch: false });
+  try {
+    const got = await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=icon]');
+      const img = new Image();
+      img.src = link.href;
+      await img.decode();
+      return [link.href.slice(0, 19), img.naturalWidth > 0 && img.naturalWidth === img.naturalHeight, document.body.textContent];
+    });
+    assert.deepEqual(got.slice(0, 2), ['data:image/svg+xml,', true]);
+    assert.ok(/dik tutulunca ekranın altında, yan çevrilince yanında/.test(got[2]), got[2]);
+    assert.ok(!/ekranın yanındaki üç tuşla/.test(got[2]));
+  } finally {
+    await page.close();
+  }
+});

@@ -2,13 +2,15 @@
 // reelmatik.html opened from disk in a browser engine, at two window sizes:
 // the opening, a spin with its result and money, the screen's text for
 // assistive technology and the one announcement of the spin's outcome, help
-// and back, the exit item and the page's line below the last picture.
+// and back, the exit item and the page's line below the last picture; the
+// game's keys beside the page's buttons; and what a screen reader is told
+// from the opening to the credits.
 //
 //   node reelmatik.test.mjs PAGES_DIR [chromium|firefox|webkit]
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { launch, open, until, waitFor } from './browser.mjs';
+import { box, launch, open, until, waitFor } from './browser.mjs';
 import { attr, canvasAgainstModel, shows, text } from './screen.mjs';
 
 const page_file = join(process.argv[2] ?? '../../build/web/pages', 'reelmatik.html');
@@ -46,9 +48,59 @@ function spinResult(s) {
   return ['PARA :14 TL', 'HARCANAN :2 TL', 'KAZANILAN :0 TL'];
 }
 
+const highlightAt = (s) => [4, 5, 6, 7, 8].findIndex((y) => ((attr(s, 52, y) >> 4) & 7) === 4);
+const announcements = (page) => page.evaluate(() => window.pageState.announcements.slice());
+// The next announcement after the `n` made so far.
+async function nextSaid(page, n, what, timeoutMs = 3000) {
+  await waitFor(page, (n) => window.pageState.announcements.length > n, what, timeoutMs, n);
+  return (await announcements(page))[n];
+}
+
+// The game keeps its keys beside the page's buttons: Tab chooses a button,
+// whose Enter is then its own; a click on the game's screen gives the keys
+// back (Down moves the highlight to the first item); a click on the button
+// leaves it the focus without its ring, and the next Space and Enter are the game's.
+// The button's clicks are counted and kept from the page (no full screen).
+async function keysBesideButtons(page, t) {
+  if (await page.evaluate(() => document.getElementById('full-screen').hidden)) {
+    t.diagnostic(`${engine} offers no full screen to the page: no button to Tab to`);
+    await page.key('ArrowDown');
+    return;
+  }
+  await page.evaluate(() => {
+    window.buttonClicks = 0;
+    addEventListener('click', (e) => { if (e.target.id === 'full-screen') { ++window.buttonClicks; e.stopPropagation(); } }, true);
+  });
+  const focus = () => page.evaluate(() => { const f = document.activeElement; return [f.id || f.tagName, getComputedStyle(f).outlineStyle !== 'none']; });
+  const click = async (selector) => {
+    const b = await box(page, selector);
+    await page.mouse.move(b[0] + b[2] / 2, b[1] + b[3] / 2);
+    await page.mouse.down();
+    await page.mouse.up();
+  };
+  await page.key('Tab');
+  assert.deepEqual(await focus(), ['full-screen', true], 'the button chosen by Tab, its ring shown');
+  await page.key('Enter');
+  await waitFor(page, () => window.buttonClicks === 1, 'Enter on the button chosen by Tab');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(highlightAt(await page.evaluate(() => window.screenCells())), -1, 'the game got the Enter');
+  await click('#screen');
+  assert.equal((await focus())[0], 'BODY');
+  await page.key('ArrowDown');
+  await until(page, (s) => highlightAt(s) === 0, 'the highlight after the click on the screen');
+  await click('#full-screen');
+  await waitFor(page, () => window.buttonClicks === 2, 'the click on the button');
+  assert.equal((await focus())[1], false, 'a focus ring after a click');
+  // Space too is the game's then (an ordinary key: the highlight stays), and the focus leaves the button.
+  await page.key(' ');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await page.evaluate(() => window.buttonClicks), 2, 'Space pressed the button');
+  assert.equal((await focus())[0], 'BODY');
+}
+
 // The second size is a touch screen: the first Down and Enter are the on-screen keys.
 for (const [width, height, touch] of [[1280, 900, false], [700, 520, true]]) {
-  test(`${engine}: the whole game at ${width}x${height}${touch ? ', touch keys' : ''}`, { timeout: 120_000 }, async () => {
+  test(`${engine}: the whole game at ${width}x${height}${touch ? ', touch keys' : ''}`, { timeout: 120_000 }, async (t) => {
     const browser = await launch(engine);
     try {
       const page = await open(browser, page_file, { width, height, touch });
@@ -67,6 +119,8 @@ for (const [width, height, touch] of [[1280, 900, false], [700, 520, true]]) {
       const fit = await page.evaluate(() => { const b = document.getElementById('screen').getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom, innerWidth, innerHeight]; });
       assert.ok(fit[0] >= 0 && fit[1] >= 0 && fit[2] <= fit[4] && fit[3] <= fit[5], JSON.stringify(fit));
       assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('touch-keys')).display !== 'none'), touch);
+      // Once the play screen stands and the game waits, it is announced.
+      await nextSaid(page, 0, 'the play screen said', 5000);
       // The rows as text, labelled, for assistive technology.
       // (kept to the model a few times a second: read once it has caught up)
       const rows = await waitFor(page, () => {
@@ -78,14 +132,17 @@ for (const [width, height, touch] of [[1280, 900, false], [700, 520, true]]) {
       assert.equal(await page.evaluate(() => document.getElementById('screen-text').getAttribute('aria-label')), 'reelmatik ekranı');
       if (page.accessibleText) assert.ok((await page.accessibleText()).some((t) => /PARA +:16/.test(t)), 'the rows in the accessibility tree');
 
-      // Down highlights the first item, Enter spins.
-      await press('ArrowDown', 'down');
+      // Down highlights the first item (by keyboard, beside the page's buttons), Enter spins.
+      if (touch) await press('ArrowDown', 'down');
+      else await keysBesideButtons(page, t);
       s = await until(page, (s) => ((attr(s, 52, 4) >> 4) & 7) === 4, 'the highlight');
       assert.equal(text(s, 52, 4, 24), menu[0]);
+      assert.equal(await nextSaid(page, 1, 'the highlight said'), 'ÇALIŞTIR, seçili');
       const said = await page.evaluate(() => window.pageState.announcements.length);
       await press('Enter', 'enter');
       s = await until(page, (s) => text(s, 30, 16, 4) !== '    ', 'the payout', 15_000);
       const next = spinResult(s);
+      if (!touch) assert.equal(await page.evaluate(() => window.buttonClicks ?? 2), 2, 'the Enter after the click went to the button');
       expectCanvas(await canvasAgainstModel(page));
       // Once the reels stand still, one announcement: the outcome, not the animation.
       await waitFor(page, (n) => window.pageState.announcements.length > n, 'the announcement', 3000, said);
@@ -93,6 +150,8 @@ for (const [width, height, touch] of [[1280, 900, false], [700, 520, true]]) {
       const news = await page.evaluate(() => [window.pageState.announcements, document.getElementById('news').textContent]);
       assert.equal(news[0].length, said + 1, JSON.stringify(news[0]));
       assert.ok(/T e k r a r|Tebrikler/.test(news[1]), news[1]);
+      // Only what changed: not the menu item sharing the reels' row, not the slot's label.
+      for (const kept of ['YAPIM', 'L->', 'PARA']) assert.ok(!news[1].includes(kept), `${kept} in ${news[1]}`);
       await page.key('x');
       s = await until(page, (s) => playScreen(s) && sums(s)[0] === next[0], 'the new sums');
       assert.deepEqual(sums(s), next);
@@ -123,3 +182,60 @@ for (const [width, height, touch] of [[1280, 900, false], [700, 520, true]]) {
     }
   });
 }
+
+// What a screen reader is told: nothing during the opening, keys or not;
+// the play screen once it waits; each move of the highlight, read from the
+// cells' colours and marked in the text; the credits once their animation
+// has ended and the game waits for the key, however long that took.
+test(`${engine}: what a screen reader is told`, { timeout: 120_000 }, async () => {
+  const browser = await launch(engine);
+  try {
+    const page = await open(browser, page_file, { width: 1024, height: 768 });
+    await until(page, (s) => s.cols === 40 && text(s, 17, 10, 1) === 'S', 'the title');
+    await page.key('x'); // a key in the opening: the game reads it in its menu, where it draws nothing
+    await page.key('x');
+    await until(page, playScreen, 'the play screen', 15_000);
+    assert.deepEqual(await announcements(page), [], 'said during the opening');
+    let said = await nextSaid(page, 0, 'the play screen said');
+    assert.ok(said.includes('ÇALIŞTIR') && /PARA :16 TL/.test(said), said);
+    assert.ok(!said.includes('seçili'), `no item is highlighted before the first arrow: ${said}`);
+
+    const rowOf = (y) => page.evaluate((y) => document.getElementById('screen-text').children[y - 1].textContent, y);
+    const marked = () => page.evaluate(() => Array.from(document.getElementById('screen-text').children, (r) => r.textContent).filter((t) => t.endsWith(' (seçili)')));
+    // [key, the item highlighted after it, what is said]
+    const moves = [['ArrowDown', 0, 'ÇALIŞTIR, seçili'], ['ArrowDown', 1, 'Yeniden Başla, seçili'],
+      ['ArrowUp', 0, 'ÇALIŞTIR, seçili'], ['ArrowUp', 4, 'ÇIKIŞ, seçili'], ['ArrowDown', 0, 'ÇALIŞTIR, seçili']];
+    for (const [key, item, words] of moves) {
+      const n = (await announcements(page)).length;
+      await page.key(key);
+      await until(page, (s) => highlightAt(s) === item, `the highlight on item ${item}`);
+      assert.equal(await nextSaid(page, n, `the move to item ${item} said`), words);
+      await waitFor(page, (y) => document.getElementById('screen-text').children[y - 1].textContent.endsWith(' (seçili)'), 'the row marked', 3000, 4 + item);
+      assert.equal((await marked()).length, 1, JSON.stringify(await marked()));
+      assert.ok((await rowOf(4 + item)).includes(menu[item]));
+      if (page.accessibleText) {
+        const tree = await page.accessibleText();
+        assert.ok(tree.some((t) => t.includes(menu[item]) && t.endsWith('(seçili)')), 'the selected row in the accessibility tree');
+        assert.ok(tree.some((t) => t === words), 'the announcement in the accessibility tree');
+      }
+    }
+
+    // The credits: about eleven seconds of animation, then one announcement.
+    const before = (await announcements(page)).length;
+    for (let i = 0; i < 3; ++i) await page.key('ArrowDown');
+    await until(page, (s) => highlightAt(s) === 3, 'the highlight on YAPIM');
+    await waitFor(page, (n) => window.pageState.announcements.slice(n).includes('YAPIM, seçili'), 'YAPIM said', 3000, before);
+    const n = (await announcements(page)).length;
+    const started = Date.now();
+    await page.key('Enter');
+    said = await nextSaid(page, n, 'the credits said', 20_000);
+    assert.ok(Date.now() - started >= 10_000, `said before the animation ended: ${said}`);
+    for (const words of ['YAPIM', 'e-mail:', 'icq:']) assert.ok(said.includes(words), said);
+    await new Promise((r) => setTimeout(r, 1000));
+    assert.equal((await announcements(page)).length, n + 1, 'one announcement for the credits');
+    await page.close();
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The pictures of the pages in docs/: each page on a phone upright (390x844)
 // and on its side (844x390), 3 device pixels a CSS pixel, a touch screen, and
-// in a laptop's window (1280x800); the game after a spin, cizim with two strokes.
+// in a laptop's window (1280x800); the game after a spin, cizim with two strokes;
+// and cizim upright zoomed in by two fingers, with a stroke of one (Chromium's touch).
 //
 //   node tests/browser/screenshots.mjs [PAGES_DIR] [ENGINE] [OUT_DIR]
 import { join } from 'node:path';
@@ -36,6 +37,25 @@ async function cizim(page) {
   }
 }
 
+// Two fingers apart and to the right (the palette comes into view), a tap on light green, a stroke.
+async function zoomed(page) {
+  const b = await box(page, '#screen');
+  const at = (x, y) => [b[0] + (x - 0.5) * b[2] / 80, b[1] + (y - 0.5) * b[3] / 50];
+  const [p, q] = [at(16, 20), at(20, 24)];
+  await page.touches('touchStart', [[...p, 1], [...q, 2]]);
+  for (let i = 1; i <= 6; ++i) await page.touches('touchMove', [[p[0] - 4 * i, p[1] - 4 * i, 1], [q[0] + 4 * i, q[1] + 4 * i, 2]]);
+  for (let i = 1; i <= 8; ++i) await page.touches('touchMove', [[p[0] - 24 + 30 * i, p[1] - 24, 1], [q[0] + 24 + 30 * i, q[1] + 24, 2]]);
+  await page.touches('touchEnd', []);
+  const z = await box(page, '#screen');
+  const cell = (x, y) => [z[0] + (x - 0.5) * z[2] / 80, z[1] + (y - 0.5) * z[3] / 50];
+  await page.touches('touchStart', [[...cell(7, 21), 3]]);
+  await page.touches('touchEnd', []);
+  await sleep(100);
+  await page.touches('touchStart', [[...cell(14, 24), 4]]);
+  for (let x = 15; x <= 26; ++x) await page.touches('touchMove', [[...cell(x, 24 + Math.floor((x - 14) / 3)), 4]]);
+  await page.touches('touchEnd', []);
+}
+
 const browser = await launch(engine);
 try {
   for (const [name, play] of [['reelmatik', reelmatik], ['cizim', cizim]]) {
@@ -44,6 +64,11 @@ try {
       await play(page);
       await sleep(500);
       await page.screenshot(join(docs, phone ? `web-${name}-${width}x${height}.png` : `web-${name}.png`));
+      if (name === 'cizim' && width === 390 && page.touches) {
+        await zoomed(page);
+        await sleep(500);
+        await page.screenshot(join(docs, 'web-cizim-390x844-zoomed.png'));
+      }
       await page.close();
     }
   }
