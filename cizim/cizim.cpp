@@ -328,6 +328,7 @@ void main() {
     fare_tasi(x, y);
     cizimekrani();
     secimler();
+    console::put_opened_canvas(); // not on the PC: the canvas of cizim --open
 
     do {
         fare_koordinat(&x, &y);
@@ -342,6 +343,9 @@ void main() {
 } // namespace cizim
 
 namespace {
+// The canvas's cells, in console positions: what --open and --save keep.
+[[maybe_unused]] constexpr console::canvas_area tuval{.left = 13, .top = 9, .width = 67, .height = 40};
+
 [[maybe_unused]] constexpr console::about about_cizim{
     console::N_("A drawing program that paints full blocks with the mouse on the PC's 80x50\n"
                 "colour text screen, in Turkish.\n"),
@@ -353,7 +357,10 @@ namespace {
                 "\n"
                 "It needs a terminal of at least 80x50 that reports the mouse: an\n"
                 "xterm-compatible terminal, tmux or GNU screen; without one it ends at once\n"
-                "with status 1.\n")};
+                "with status 1.\n"),
+    &tuval,
+    console::N_("      --open=FILE  start with the drawing of FILE, a PNG that cizim saved\n"
+                "      --save=FILE  save the drawing in FILE as a PNG when cizim ends\n")};
 } // namespace
 
-CONSOLE_PROGRAM_ENTRY(cizim::main, about_cizim)
+CONSOLE_DRAWING_ENTRY(cizim::main, about_cizim)

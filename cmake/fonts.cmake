@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The pixel display draws with the CP857 fonts of Debian's console-data (GPL-2):
 # at build time they are unpacked and turned into constexpr tables by our own
-# PSF reader, tools/fontgen. The terminal programs do not need them; the tests
-# and the browser pages do.
+# PSF reader, tools/fontgen. The browser pages draw with them, and cizim
+# keeps its drawing in a PNG drawn with them.
 set(CONSOLE_FONT_DIR /usr/share/consolefonts CACHE PATH "Where console-data keeps its fonts")
 set(fonts_found TRUE)
 foreach(size 8x16 8x8)
@@ -11,10 +11,7 @@ foreach(size 8x16 8x8)
   endif()
 endforeach()
 if(NOT fonts_found)
-  if(REELMATIK_TESTS OR EMSCRIPTEN)
-    message(FATAL_ERROR "No CP857 fonts in ${CONSOLE_FONT_DIR}: apt-get install console-data")
-  endif()
-  return()
+  message(FATAL_ERROR "No CP857 fonts in ${CONSOLE_FONT_DIR}: apt-get install console-data")
 endif()
 
 # The PSF reader is the font generator's alone; its test links it too.

@@ -17,6 +17,9 @@ set(REELMATIK_GAMESDIR games CACHE STRING "Where the programs go, under the pref
 # debhelper installs debian/copyright and debian/changelog itself.
 option(REELMATIK_INSTALL_DOCS "Install the copyright and changelog in share/doc/reelmatik" ON)
 set(REELMATIK_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/reelmatik)
+# The AppStream components' IDs are this and the program's name: a name under
+# the domain reserved for examples, until the project has an address of its own.
+set(REELMATIK_APPSTREAM_PREFIX com.example)
 set(REELMATIK_ICON_SIZES 16 32 48 64 128 256)
 set(generated ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${generated})
@@ -28,16 +31,11 @@ function(reelmatik_gzip source output)
 endfunction()
 
 # The icons are pieces of the programs' own screens, drawn by running their
-# code headless through the pixel renderer, in the PC's own font. Without
-# the fonts (a build just to play) there are no icons to install.
-if(TARGET console_pixels)
-  add_library(reelmatik_png STATIC ${PROJECT_SOURCE_DIR}/packaging/png.cpp)
-  target_include_directories(reelmatik_png PUBLIC ${PROJECT_SOURCE_DIR})
-  add_executable(reelmatik_icon ${PROJECT_SOURCE_DIR}/packaging/icon.cpp)
-  target_link_libraries(reelmatik_icon PRIVATE reelmatik_program cizim_program console_pixels reelmatik_png)
-else()
-  message(STATUS "No CP857 fonts: the icons are left out (apt-get install console-data)")
-endif()
+# code headless through the pixel renderer, in the PC's own font.
+add_library(reelmatik_png STATIC ${PROJECT_SOURCE_DIR}/packaging/png.cpp)
+target_include_directories(reelmatik_png PUBLIC ${PROJECT_SOURCE_DIR})
+add_executable(reelmatik_icon ${PROJECT_SOURCE_DIR}/packaging/icon.cpp)
+target_link_libraries(reelmatik_icon PRIVATE reelmatik_program cizim_program console_pixels reelmatik_png)
 
 set(packaged)
 foreach(program reelmatik cizim)
@@ -50,21 +48,21 @@ foreach(program reelmatik cizim)
   reelmatik_gzip(${PROJECT_SOURCE_DIR}/man/${program}.6 ${generated}/${program}.6.gz)
   install(FILES ${generated}/${program}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/${program}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # Installed under its component ID, as AppStream names the files.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/${program}.metainfo.xml RENAME ${REELMATIK_APPSTREAM_PREFIX}.${program}.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
   list(APPEND packaged ${generated}/${program}.6.gz)
-  if(TARGET reelmatik_icon)
-    set(icons ${generated}/${program}.svg)
-    foreach(size ${REELMATIK_ICON_SIZES})
-      list(APPEND icons ${generated}/${program}-${size}.png)
-      install(FILES ${generated}/${program}-${size}.png RENAME ${program}.png
-              DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-    endforeach()
-    add_custom_command(OUTPUT ${icons} COMMAND reelmatik_icon ${program} ${generated} DEPENDS reelmatik_icon
-                       VERBATIM)
-    install(FILES ${generated}/${program}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-    list(APPEND packaged ${icons})
-  endif()
+  set(icons ${generated}/${program}.svg)
+  foreach(size ${REELMATIK_ICON_SIZES})
+    list(APPEND icons ${generated}/${program}-${size}.png)
+    install(FILES ${generated}/${program}-${size}.png RENAME ${program}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_command(OUTPUT ${icons} COMMAND reelmatik_icon ${program} ${generated} DEPENDS reelmatik_icon
+                     VERBATIM)
+  install(FILES ${generated}/${program}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  list(APPEND packaged ${icons})
 endforeach()
 
 if(REELMATIK_INSTALL_DOCS)

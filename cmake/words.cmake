@@ -10,12 +10,15 @@ if(EMSCRIPTEN)
 endif()
 
 set(REELMATIK_LANGUAGES tr)
+# Where users report bugs, said by --help; none is configured by default,
+# and without one --help has no such line.
+set(REELMATIK_BUG_ADDRESS "" CACHE STRING "The address --help gives for bug reports (empty: no bug line)")
 # The programs find the catalogues from where they are installed (games/ ->
 # ../share/locale), whatever the prefix; the configured one is the fallback.
 file(RELATIVE_PATH locale_from_program /prefix/${REELMATIK_GAMESDIR} /prefix/${CMAKE_INSTALL_LOCALEDIR})
 target_compile_definitions(console PRIVATE CONSOLE_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}"
                                            CONSOLE_LOCALEDIR_FROM_PROGRAM="${locale_from_program}"
-                                           CONSOLE_BUGS="${REELMATIK_HOMEPAGE}")
+                                           CONSOLE_BUGS="${REELMATIK_BUG_ADDRESS}")
 
 find_program(MSGFMT msgfmt REQUIRED)
 set(catalogues)
@@ -46,7 +49,7 @@ if(XGETTEXT)
   add_custom_target(reelmatik-pot
                     COMMAND ${XGETTEXT} --from-code=UTF-8 --language=C++ --keyword=tr --keyword=N_ --add-comments=TRANSLATORS:
                             --package-name=reelmatik --package-version=${PROJECT_VERSION}
-                            --msgid-bugs-address=${REELMATIK_HOMEPAGE} --no-location --sort-output
+                            --msgid-bugs-address=${REELMATIK_BUG_ADDRESS} --no-location --sort-output
                             -o po/reelmatik.pot console/terminal/entry.cpp console/windows/entry.cpp reelmatik/reelmatik.cpp cizim/cizim.cpp
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} VERBATIM)
 endif()

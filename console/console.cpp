@@ -234,6 +234,31 @@ int getch() {
     return s.keys.pop();
 }
 
+// --- a picture opened at start -------------------------------------------------
+
+void put_opened_canvas() {
+    session& s = active();
+    if (!s.opened) return;
+    screen& m = s.model;
+    const std::uint8_t attribute = m.attribute();
+    const int x = m.cursor_x();
+    const int y = m.cursor_y();
+    const canvas_area& a = s.opened->area;
+    auto c = s.opened->cells.cbegin();
+    for (int row = a.top; row < a.top + a.height; ++row) {
+        m.gotoxy(a.left, row);
+        for (int col = a.left; col < a.left + a.width && c != s.opened->cells.cend(); ++col, ++c) {
+            m.textcolor(c->attr & 0x8F);
+            m.textbackground(c->attr >> 4U);
+            m.put(c->ch);
+        }
+    }
+    m.textcolor(attribute & 0x8F);
+    m.textbackground(attribute >> 4U);
+    m.gotoxy(x, y);
+    s.opened.reset();
+}
+
 // --- clock and generator ------------------------------------------------------
 
 long time() {

@@ -10,7 +10,9 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
+#include "console/arguments.hpp"
 #include "console/cp857.hpp"
 #include "console/decoder.hpp"
 #include "console/format.hpp"
@@ -56,6 +58,13 @@ public:
     host& io;       // the host: frames out; bytes, the clock and its waits in
     std::uint32_t generator = 0;
     bool mouse_missing = false; // service 0 found no mouse
+    // A canvas a picture file brought (cizim --open), for the program to
+    // put over the one it drew; taken by put_opened_canvas.
+    struct opened_canvas {
+        canvas_area area;
+        std::vector<cell> cells; // row by row
+    };
+    std::optional<opened_canvas> opened;
 
     // Shows the model (with the cursors over it) if anything changed since
     // it was last shown, and all of it when the host lost the picture; the
@@ -152,6 +161,10 @@ template <format_argument... A> void printf(format<std::type_identity_t<A>...> f
     const std::array<long, sizeof...(A)> args{static_cast<long>(a)...};
     put_text(f.text, args, true);
 }
+
+// Not a PC service: the cells of a picture opened at start (cizim --open)
+// over the canvas just drawn, once; the attribute and the cursor stay.
+void put_opened_canvas();
 
 // --- video BIOS: interrupt 10h, AH = 01h -----------------------------------
 void set_cursor_shape(int start, int end); // start 2, end 0 hides the cursor

@@ -16,6 +16,14 @@ int run_on_terminal(void (*program)());
 // standard output (status 0), anything else with the usage line on standard
 // error (status 2), before the terminal is touched.
 int run_on_terminal(void (*program)(), const about& a, int argc, char** argv);
+// The same for a program that keeps its drawing in a file (--open, --save:
+// the about's canvas); it links the PNG files' code.
+int run_drawing_on_terminal(void (*program)(), const about& a, int argc, char** argv);
+namespace keep {
+struct file_keeping;
+}
+int run_keeping_on_terminal(void (*program)(), const about& a, int argc, char** argv,
+                            const keep::file_keeping* k);
 // Runs `program` in a web page (the browser host); its last picture stays.
 int run_in_browser(void (*program)());
 } // namespace console
@@ -28,4 +36,13 @@ int run_in_browser(void (*program)());
 #else
 #define CONSOLE_PROGRAM_ENTRY(program, about) \
     int main(int argc, char** argv) { return console::run_on_terminal(program, about, argc, argv); }
+#endif
+
+// The entry of a program that keeps its drawing (cizim): on the terminal
+// host; elsewhere the plain entry.
+#if defined(CONSOLE_TEST_BUILD) || defined(__EMSCRIPTEN__) || defined(_WIN32)
+#define CONSOLE_DRAWING_ENTRY(program, about) CONSOLE_PROGRAM_ENTRY(program, about)
+#else
+#define CONSOLE_DRAWING_ENTRY(program, about) \
+    int main(int argc, char** argv) { return console::run_drawing_on_terminal(program, about, argc, argv); }
 #endif

@@ -114,34 +114,62 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
         int status;
         std::string first_line;
         std::vector<std::string> says; // further on
+        std::vector<std::string> never = {};
     };
+    // The bug line only where the build was given an address.
+    const std::string bugs = E2E_BUG_ADDRESS;
+    const std::vector<std::string> bug_line =
+        bugs.empty() ? std::vector<std::string>{}
+                     : std::vector<std::string>{"Report bugs at: <" + bugs + ">"};
+    const std::vector<std::string> no_bug_line =
+        bugs.empty() ? std::vector<std::string>{"Report bugs", "bildirin", "<>"} : std::vector<std::string>{};
     const row table[] = {
         {"reelmatik",
          en,
          {"--help"},
          0,
          "Usage: reelmatik [OPTION]",
-         {"  -h, --help     display this help and exit",
-          "      --version  output version information and exit", "the first Up or Down already moves",
-          "The manual: man 6 reelmatik", "Report bugs at: <"}},
+         {"  -h, --help       display this help and exit",
+          "      --version    output version information and exit", "the first Up or Down already moves",
+          "The manual: man 6 reelmatik"},
+         no_bug_line},
         {"reelmatik",
          tr,
          {"--help"},
          0,
          "Kullanım: reelmatik [SEÇENEK]",
-         {"  -h, --help     bu yardımı gösterir ve çıkar",
-          "ilk Yukarı ya da Aşağı vurguyu son seçimden hemen", "Kılavuz: man 6 reelmatik",
-          "Hataları şuraya bildirin: <"}},
+         {"  -h, --help       bu yardımı gösterir ve çıkar",
+          "ilk Yukarı ya da Aşağı vurguyu son seçimden hemen", "Kılavuz: man 6 reelmatik"},
+         {"--save", "--open", "bildirin: <>"}},
         // The C locale has no "█" or "İ": their stand-ins.
         {"cizim",
          en,
          {"--help"},
          0,
          "Usage: cizim [OPTION]",
-         {"a swatch [#]", "[#]-SIL", "reports the mouse"}},
-        {"cizim", tr, {"-h"}, 0, "Kullanım: cizim [SEÇENEK]", {"[█]-BÜYÜK SİL", "Fareyi bildiren"}},
-        {"reelmatik", en, {"--version"}, 0, "reelmatik (reelmatik) 1.0", {"License GPLv2+", "NO WARRANTY"}},
-        {"cizim", tr, {"--version"}, 0, "cizim (reelmatik) 1.0", {"Lisans GPLv2+", "GARANTİSİ YOKTUR"}},
+         {"a swatch [#]", "[#]-SIL", "reports the mouse",
+          "      --open=FILE  start with the drawing of FILE, a PNG that cizim saved",
+          "      --save=FILE  save the drawing in FILE as a PNG when cizim ends",
+          "  -h, --help       display this help and exit"},
+         no_bug_line},
+        {"cizim",
+         tr,
+         {"-h"},
+         0,
+         "Kullanım: cizim [SEÇENEK]",
+         {"[█]-BÜYÜK SİL", "Fareyi bildiren", "      --save=DOSYA cizim bitince çizimi DOSYA'ya PNG olarak"}},
+        {"reelmatik",
+         en,
+         {"--version"},
+         0,
+         "reelmatik (reelmatik) 1.0",
+         {"Copyright (C) 2026 reelmatik developers", "License GPLv2+", "NO WARRANTY"}},
+        {"cizim",
+         tr,
+         {"--version"},
+         0,
+         "cizim (reelmatik) 1.0",
+         {"Copyright (C) 2026 reelmatik developers", "Lisans GPLv2+", "GARANTİSİ YOKTUR"}},
         {"cizim", en, {"--vers"}, 0, "cizim (reelmatik) 1.0", {}},
         // The first option decides, wherever the operands stand.
         {"cizim", en, {"--help", "--version"}, 0, "Usage: cizim [OPTION]", {}},
@@ -169,8 +197,22 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
         {"cizim", tr, {"picture.txt"}, 2, "cizim: fazladan işlenen 'picture.txt'", {"'cizim --help' yazın"}},
         {"reelmatik", en, {""}, 2, "reelmatik: extra operand ''", {}},
         {"reelmatik", en, {"--", "--help"}, 2, "reelmatik: extra operand '--help'", {}},
-        // Named, but never sent to the terminal as a control sequence.
+        // Named, but never sent to the terminal as a control sequence: C0,
+        // C1 as UTF-8 writes it, and a lone C1 byte of another character set.
         {"cizim", en, {"--\x1b[2J"}, 2, "cizim: unrecognized option '--?[2J'", {}},
+        {"cizim",
+         en,
+         {"--x\xc2\x9b"
+          "2J\x9b"
+          "2J"},
+         2,
+         "cizim: unrecognized option '--x?2J?2J'",
+         {}},
+        // The file options are cizim's alone; each needs its file.
+        {"reelmatik", en, {"--save", "x.png"}, 2, "reelmatik: unrecognized option '--save'", {}},
+        {"cizim", en, {"--save="}, 2, "cizim: option '--save' requires a file", {"Try 'cizim --help'"}},
+        {"cizim", tr, {"--op"}, 2, "cizim: '--op' seçeneği bir dosya ister", {"'cizim --help' yazın"}},
+        {"cizim", en, {"--save", "x.png", "--help"}, 0, "Usage: cizim [OPTION]", {}},
     };
     for (const row& t : table) {
         SCOPED_TRACE(std::string(t.program) + (t.lang == tr ? " (Turkish)" : " (C)") +
@@ -183,6 +225,13 @@ TEST(Arguments, HelpVersionAndMistakesInBothLanguagesBeforeTheTerminalIsTouched)
         EXPECT_LE(widest(v), 79U) << readable(r.out, 2000);
         for (const std::string& s : t.says)
             EXPECT_NE(r.out.find(s), std::string::npos) << readable(r.out, 2000);
+        for (const std::string& s : t.never)
+            EXPECT_EQ(r.out.find(s), std::string::npos) << s << " in " << readable(r.out, 2000);
+        if (t.status == 0 && t.first_line.starts_with("Usage") &&
+            t.args == std::vector<std::string>{"--help"}) {
+            for (const std::string& s : bug_line)
+                EXPECT_NE(r.out.find(s), std::string::npos) << readable(r.out, 2000);
+        }
         EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << readable(r.out, 400);
         EXPECT_TRUE(r.settings_kept);
     }
@@ -288,4 +337,19 @@ TEST(Arguments, NoMouseAndTooSmallInTurkish) {
         },
         3000))
         << readable(p.written());
+}
+
+// A program run from its build tree, as the README's first command leaves
+// it, finds the Turkish catalogue built beside it, with no variable naming it.
+TEST(Arguments, TheBuildTreesCatalogueIsFoundWithoutTheVariable) {
+    if (turkish_locale_dir().empty()) GTEST_SKIP() << no_turkish;
+    pty_util::environment env = speaking(language::turkish);
+    for (auto& [name, value] : env)
+        if (name == "REELMATIK_LOCALEDIR") value = std::nullopt;
+    for (const std::string& name : {std::string("reelmatik"), std::string("cizim")}) {
+        SCOPED_TRACE(name);
+        const run_result r = run(binary(name), {"--help"}, env);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(lines(r.out).at(0), "Kullanım: " + name + " [SEÇENEK]");
+    }
 }

@@ -13,8 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include "console/terminal/keep.hpp"
 
 #include "e2e_checks.hpp"
 #include "e2e_program.hpp"
@@ -217,10 +221,42 @@ void take_way(const subject& s, const way_out& w, program& p, std::vector<shown_
     }
 }
 
-void every_way_out(const subject& s) {
+// With --save, every way out but a crash saves the drawing before the
+// terminal is given back: the file holds the canvas as it was at the end,
+// and no temporary file is left beside it.
+void expect_saved(const std::string& file, const way_out& w) {
+    const bool crash = w.signal == SIGSEGV;
+    ASSERT_EQ(std::filesystem::exists(file), !crash) << (crash ? "saved after a crash" : "not saved");
+    const std::filesystem::path path(file);
+    const std::string temporary = "." + path.filename().string() + ".";
+    for (const auto& e : std::filesystem::directory_iterator(path.parent_path()))
+        EXPECT_FALSE(e.path().filename().string().starts_with(temporary)) << "left behind: " << e.path();
+    if (crash) return;
+    std::ifstream f(file, std::ios::binary);
+    const std::vector<std::uint8_t> png{std::istreambuf_iterator<char>(f), {}};
+    const auto cells = console::keep::decode(png, {13, 9, 67, 40});
+    ASSERT_TRUE(cells.has_value()) << "not a picture of ours";
+    // Painted black at (40, 30) by the ways that go on after a stop; white canvas elsewhere.
+    const bool painted = goes_on_after_a_stop(w.w);
+    EXPECT_EQ((*cells)[(40 - 13) + (30 - 9) * 67].attr, painted ? 0x00 : 0x0F);
+    EXPECT_EQ((*cells)[0].attr, 0x0F);
+}
+
+std::string temporary_folder() {
+    std::string t = (std::filesystem::temp_directory_path() / "cizim-exits.XXXXXX").string();
+    return ::mkdtemp(t.data()) != nullptr ? t : std::string();
+}
+
+void every_way_out(const subject& s, bool saving = false) {
     std::vector<std::unique_ptr<program>> ps;
+    const std::string folder = saving ? temporary_folder() : std::string();
+    if (saving) {
+        ASSERT_FALSE(folder.empty());
+    }
+    const auto file = [&](std::size_t i) { return folder + "/way-" + std::to_string(i) + ".png"; };
     for (const way_out& w : ways) {
         run_options o;
+        if (saving) o.args = {"--save", file(ps.size())};
         o.rows = s.rows;
         o.as_job = goes_on_after_a_stop(w.w) && w.w != way::hangup_ignored;
         if (w.w == way::hangup_ignored) o.ignored_signals = {SIGHUP};
@@ -242,6 +278,8 @@ void every_way_out(const subject& s) {
         const int status = p.wait_exit(ways[i].w == way::normal && !s.mouse ? 10000 : 3000);
         ASSERT_NE(status, -1) << "still running";
         expect_status(status, ways[i].signal);
+        if (saving) expect_saved(file(i), ways[i]);
+        if (saving && i + 1 == ps.size()) std::filesystem::remove_all(folder);
         // A terminal that hung up is gone, for its settings too: nothing more
         // reaches it, and the end by SIGHUP is all there is to see.
         if (ways[i].w == way::hangup) continue;
@@ -269,3 +307,5 @@ void every_way_out(const subject& s) {
 TEST(ReelmatikExits, EveryWayOutGivesTheTerminalBack) { every_way_out(game); }
 
 TEST(CizimExits, EveryWayOutGivesTheTerminalBack) { every_way_out(drawing); }
+
+TEST(CizimExits, EveryWayOutButACrashSavesTheDrawingFirst) { every_way_out(drawing, true); }

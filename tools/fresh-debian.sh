@@ -80,13 +80,14 @@ host_mirror() {
              /^[[:space:]]*deb[[:space:]]/ { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; break } }' "$f"
     done | grep -v -- '-security' | head -n 1
 }
-[[ -n $mirror ]] || mirror=$(host_mirror)
+# (head may end the pipe before its writers: their SIGPIPE is no failure.)
+[[ -n $mirror ]] || mirror=$(host_mirror) || true
 [[ -n $mirror ]] || die "no Debian mirror in this machine's apt sources; give --mirror"
 
 # The two commands, found as .ci/run finds the second: the first and second ```sh blocks.
 readme_block() { git -C "$repo" show "$commit:README.md" | awk -v want="$1" '/^```sh$/{n++; next} /^```$/{if (n==want) exit} n==want'; }
-run_command=$(readme_block 1)
-test_command=$(readme_block 2)
+run_command=$(readme_block 1) || true
+test_command=$(readme_block 2) || true
 [[ -n $run_command ]] || die "README.md at $commit has no first sh block"
 [[ -n $test_command ]] || die "README.md at $commit has no second sh block"
 
@@ -324,7 +325,7 @@ package_check() {
         for p in reelmatik cizim; do
             [ -x /usr/games/$p ] || { echo "FAIL: /usr/games/$p is not installed"; ok=0; }
             [ -f /usr/share/applications/$p.desktop ] || { echo "FAIL: no $p.desktop"; ok=0; }
-            [ -f /usr/share/metainfo/$p.metainfo.xml ] || { echo "FAIL: no $p.metainfo.xml"; ok=0; }
+            [ -f /usr/share/metainfo/com.example.$p.metainfo.xml ] || { echo "FAIL: no com.example.$p.metainfo.xml"; ok=0; }
             for n in 16 32 48 64 128 256; do
                 [ -f /usr/share/icons/hicolor/${n}x$n/apps/$p.png ] || { echo "FAIL: no ${n}x$n $p icon"; ok=0; }
             done

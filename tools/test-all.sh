@@ -19,9 +19,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
-packages=(g++ clang cmake pkg-config gettext libgtest-dev libvterm-dev libtinfo-dev ncurses-term locales
+packages=(g++ clang cmake pkg-config gettext libgtest-dev libvterm-dev libtinfo-dev libpng-dev ncurses-term locales
           man-db tmux screen clang-format clang-tidy console-data git lintian dpkg-dev desktop-file-utils
-          emscripten chromium firefox-esr webkit2gtk-driver xvfb nodejs debhelper appstream
+          emscripten chromium firefox-esr webkit2gtk-driver xvfb nodejs debhelper appstream blhc
           g++-mingw-w64-x86-64 wine wine64 xdotool x11-apps)
 
 stage_packages() {

@@ -20,6 +20,8 @@
 #include "console/entry.hpp"
 #include "console/terminal/charset.hpp"
 #include "console/terminal/host.hpp"
+#include "console/terminal/keep.hpp"
+#include "console/terminal/signals.hpp"
 #include "console/terminal/words.hpp"
 
 namespace console {
@@ -68,19 +70,23 @@ int not_a_terminal() {
 std::string help(const about& a, std::string_view name) {
     std::string s = filled(tr("Usage: %s [OPTION]\n"), name);
     s += tr(a.summary);
-    s += tr("\n"
-            "  -h, --help     display this help and exit\n"
-            "      --version  output version information and exit\n"
+    s += "\n";
+    if (a.file_options != nullptr) s += tr(a.file_options);
+    s += tr("  -h, --help       display this help and exit\n"
+            "      --version    output version information and exit\n"
             "\n");
     s += tr(a.details);
     s += "\n";
     s += filled(tr("The manual: man 6 %s\n"), name);
-    s += filled(tr("Report bugs at: <%s>\n"), CONSOLE_BUGS);
+    // Where to report bugs, only where the build was given an address.
+    if (!std::string_view(CONSOLE_BUGS).empty()) s += filled(tr("Report bugs at: <%s>\n"), CONSOLE_BUGS);
     return s;
 }
 
 std::string version(std::string_view name) {
-    return std::string(name) + " (reelmatik) " CONSOLE_VERSION "\n" +
+    return std::string(name) +
+           " (reelmatik) " CONSOLE_VERSION "\n"
+           "Copyright (C) 2026 reelmatik developers\n" +
            tr("License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/>.\n"
               "This is free software: you are free to change and redistribute it.\n"
               "There is NO WARRANTY, to the extent permitted by law.\n");
@@ -100,12 +106,23 @@ int mistaken(const std::string& what) {
     return 2;
 }
 
-// An argument as the user gave it, its control characters as '?', so that
-// naming it cannot drive the terminal.
+// An argument as the user gave it, with what could drive the terminal as
+// '?': control characters (C0, DEL, and C1 as UTF-8 encodes them) and bytes
+// that are not UTF-8 (a C1 control in another character set).
 std::string as_given(std::string_view arg) {
-    std::string s(arg);
-    for (char& c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    std::string s;
+    for (std::size_t i = 0; i < arg.size();) {
+        const std::size_t at = i;
+        const char32_t c = cp857::next_utf8(arg.data(), arg.size(), i);
+        if (c == 0xFFFFFFFF) {
+            s += '?';
+            i = at + 1;
+        } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            s += '?';
+        } else {
+            s.append(arg.substr(at, i - at));
+        }
+    }
     return s;
 }
 
@@ -116,6 +133,8 @@ int answer(const reading& r, const about& a) {
     case request::version: return shown(version(name));
     case request::unknown_option:
         return mistaken(filled(tr("unrecognized option '%s'"), as_given(r.argument)));
+    case request::missing_file:
+        return mistaken(filled(tr("option '%s' requires a file"), as_given(r.argument)));
     case request::extra_operand: return mistaken(filled(tr("extra operand '%s'"), as_given(r.argument)));
     case request::run: break;
     }
@@ -131,8 +150,84 @@ void take_locale() {
     words::open();
 }
 
-// The program on the terminal, once the locale is taken.
-int run_in_locale(void (*program)()) {
+// The files of --open and --save, checked before the terminal is touched.
+struct drawing_files {
+    const keep::file_keeping* keeping = nullptr;
+    const canvas_area* canvas = nullptr;
+    std::optional<session::opened_canvas> opened;
+    std::optional<keep::target> save;
+    std::string save_name; // as the user gave it, to name in a message
+};
+
+// A picture to start from: refused (status 2) when it cannot be read or
+// is not one cizim saved.
+bool open_file(std::string_view path, drawing_files& files) {
+    const std::string name(path);
+    const keep::opened o = files.keeping->open(name, *files.canvas);
+    if (o.error != 0) complain(filled(tr("cannot open '%s'"), as_given(name)), o.error);
+    else if (!o.cells) complain(filled(tr("'%s' is not a picture saved by cizim"), as_given(name)));
+    else files.opened = session::opened_canvas{*files.canvas, *o.cells};
+    return files.opened.has_value();
+}
+
+// Where the drawing goes when the program ends: its folder must take a new
+// file now.
+bool save_file(std::string_view path, drawing_files& files) {
+    const std::string name(path);
+    const keep::checked c = files.keeping->check(name);
+    if (c.error == EINVAL) complain(filled(tr("cannot save in '%s': not a regular file"), as_given(name)));
+    else if (c.error != 0) complain(filled(tr("cannot save in '%s'"), as_given(name)), c.error);
+    else files.save = c.where;
+    files.save_name = name;
+    return files.save.has_value();
+}
+
+// How a run on the terminal ended.
+struct run_end {
+    bool no_mouse = false;
+    int signal = 0;     // an ending signal noted (with --save), or the hangup
+    int save_error = 0; // errno of a save that failed
+};
+
+// The program in a session on the host; with --save, the drawing saved
+// when it ends, before the terminal is given back. A signal that ends it
+// meanwhile comes in while it saves: a second one ends it at once.
+run_end run_session(void (*program)(), terminal_host& h, drawing_files& files) {
+    run_end e;
+    session s(h);
+    s.opened = std::move(files.opened);
+    try {
+        program();
+        s.flush();
+    } catch (const terminal_signals::ended& end) {
+        e.signal = end.signal;
+    }
+    e.no_mouse = s.mouse_missing;
+    // Nothing was drawn without a mouse: the file stays as it was.
+    if (files.save && !e.no_mouse) {
+        terminal_signals::let_ends_in();
+        e.save_error = files.keeping->save(*files.save, s.model, *files.canvas);
+        if (e.signal == 0) e.signal = terminal_signals::noted_end();
+    }
+    return e;
+}
+
+// After the terminal is given back: what failed is said, and the status.
+int status_after(const run_end& e, const drawing_files& files) {
+    if (e.save_error != 0) {
+        complain(filled(tr("cannot save the drawing in '%s'"), as_given(files.save_name)), e.save_error);
+        return 1;
+    }
+    if (e.signal != 0) terminal_signals::end_by(e.signal);
+    if (!e.no_mouse) return 0;
+    complain(tr("this terminal reports no mouse: try xterm, tmux or GNU screen"));
+    return 1;
+}
+
+// The program on the terminal, once the locale is taken and the files
+// checked. With --save, an ending signal or the terminal gone ends the
+// program from its own flow (terminal_signals::note_ends).
+int run_in_locale(void (*program)(), drawing_files files = {}) {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) return not_a_terminal();
     std::optional<terminal_host> h;
     try {
@@ -142,36 +237,43 @@ int run_in_locale(void (*program)()) {
         complain(tr("cannot set up the terminal"), e.code().value());
         return 2;
     }
-    bool no_mouse = false;
+    if (files.save) terminal_signals::note_ends();
+    run_end e;
     try {
-        session s(*h);
-        program();
-        s.flush();
-        no_mouse = s.mouse_missing;
-    } catch (const std::system_error& e) {
+        e = run_session(program, *h, files);
+    } catch (const std::system_error& err) {
         // A write the terminal refused for good (not a hangup): the terminal
         // is given back as far as it still takes anything, and the program ends.
         h->give_back();
-        complain(tr("cannot write to the terminal"), e.code().value());
+        complain(tr("cannot write to the terminal"), err.code().value());
         return 2;
     } catch (...) {
         h->give_back();
         throw;
     }
     h->give_back();
-    if (!no_mouse) return 0;
-    complain(tr("this terminal reports no mouse: try xterm, tmux or GNU screen"));
-    return 1;
+    return status_after(e, files);
 }
 
 } // namespace
 
 int run_on_terminal(void (*program)(), const about& a, int argc, char** argv) {
+    return run_keeping_on_terminal(program, a, argc, argv, nullptr);
+}
+
+int run_keeping_on_terminal(void (*program)(), const about& a, int argc, char** argv,
+                            const keep::file_keeping* k) {
     take_locale();
-    const reading r =
-        read_arguments({argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))});
-    if (r.what != request::run) return answer(r, a);
-    return run_in_locale(program);
+    const bool takes_files = k != nullptr && a.canvas != nullptr;
+    const reading r = read_arguments(
+        {argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0))}, takes_files);
+    if (r.what != request::run) return answer(r, takes_files ? a : about{a.summary, a.details});
+    drawing_files files;
+    files.keeping = k;
+    files.canvas = a.canvas;
+    if (!r.open.empty() && !open_file(r.open, files)) return 2;
+    if (!r.save.empty() && !save_file(r.save, files)) return 2;
+    return run_in_locale(program, std::move(files));
 }
 
 int run_on_terminal(void (*program)()) {

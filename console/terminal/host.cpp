@@ -229,6 +229,9 @@ bool terminal_host::picture_lost() {
 // wait that happens: the wait looks at the terminal again meanwhile, and
 // still ends when it would have.
 std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
+    // An ending signal noted (the program saves its drawing) ends it here,
+    // from the program's own flow.
+    terminal_signals::end_if_noted();
     // Only a delay needs its end on time; a wait for input ends when it comes.
     const bool on_time = why == read_reason::time;
     const std::int64_t deadline = now_us() + timeout_us;
@@ -238,13 +241,17 @@ std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeou
         const std::int64_t look = holding_ ? pacing_.look_again_us(queued(), now_us()) : -1;
         if (look < 0 || (left >= 0 && look >= left)) return read_input(buf, left, on_time);
         const std::int64_t look_end = now_us() + look;
-        if (wait_readable(look, false)) return read_input(buf, 0, false);
+        const bool readable = wait_readable(look, false);
+        terminal_signals::end_if_noted();
+        if (readable) return read_input(buf, 0, false);
         if (now_us() < look_end) return 0; // a signal ended the wait
     }
 }
 
 std::size_t terminal_host::read_input(std::span<std::uint8_t> buf, std::int64_t timeout_us, bool on_time) {
-    if (!wait_readable(timeout_us, on_time)) return 0;
+    const bool readable = wait_readable(timeout_us, on_time);
+    terminal_signals::end_if_noted();
+    if (!readable) return 0;
     const ssize_t n = ::read(in_, buf.data(), buf.size());
     if (n > 0) return static_cast<std::size_t>(n);
     if ((n < 0 && errno == EIO) || (n == 0 && hung_up(in_))) terminal_signals::hang_up();

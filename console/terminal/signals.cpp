@@ -75,7 +75,11 @@ volatile std::sig_atomic_t owned = 0; // between take and give_back
 volatile std::sig_atomic_t held = 0;  // the terminal is in the program's modes now
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
-volatile std::sig_atomic_t drain = 0; // mouse reports may be on their way
+volatile std::sig_atomic_t drain = 0;  // mouse reports may be on their way
+volatile std::sig_atomic_t noting = 0; // ending signals are noted, not acted on
+volatile std::sig_atomic_t noted = 0;  // the ending signal noted, or 0
+volatile std::sig_atomic_t noted_typed = 0;
+sigset_t noted_set; // the signals noted while `noting`: blocked outside the waits
 std::array<struct sigaction, signal_count> old_actions{};
 std::array<bool, signal_count> handled{}; // a handler of ours is installed
 sigset_t outside;                         // the handled signals not from_instruction
@@ -282,7 +286,7 @@ void wait_for_foreground() {
     for (int sig = 1; sig < signal_count; ++sig)
         if (ends_program(sig)) sigdelset(&wake, sig);
     in_background = 1;
-    while (owned && !in_foreground()) ::sigsuspend(&wake);
+    while (owned && noted == 0 && !in_foreground()) ::sigsuspend(&wake);
     in_background = 0;
 }
 
@@ -291,7 +295,8 @@ void wait_for_foreground() {
 void come_back(bool always) {
     take_pending_ends();
     wait_for_foreground();
-    if (always || !held) retake();
+    // A noted end leaves the terminal to the shell: the program ends.
+    if (noted == 0 && (always || !held)) retake();
     continued = 1;
 }
 
@@ -312,6 +317,11 @@ bool typed(int sig, const siginfo_t* info) {
 // The terminal back, then the signal's own default action, so that the
 // exit status shows what ended the program.
 void on_exit_signal(int sig, siginfo_t* info, void*) {
+    if (noting && noted == 0 && sigismember(&noted_set, sig) == 1) {
+        noted_typed = typed(sig, info) ? 1 : 0;
+        noted = sig;
+        return;
+    }
     owned = 0;
     release(typed(sig, info));
     set_default(sig);
@@ -412,7 +422,7 @@ void give_back() {
         // A signal now would find the terminal half given back.
         const frame_guard guard;
         owned = 0;
-        release(false);
+        release(noted_typed != 0);
     }
     for (int sig = 1; sig < signal_count; ++sig)
         if (handled[static_cast<std::size_t>(sig)])
@@ -436,6 +446,53 @@ bool take_continued() {
 
 const sigset_t& wait_mask() { return waiting_mask; }
 
+namespace {
+void without(sigset_t& from, const sigset_t& these) {
+    for (int sig = 1; sig < signal_count; ++sig)
+        if (sigismember(&these, sig) == 1) sigdelset(&from, sig);
+}
+} // namespace
+
+void note_ends() {
+    sigemptyset(&noted_set);
+    for (int sig = 1; sig < signal_count; ++sig)
+        if (ends_program(sig)) sigaddset(&noted_set, sig);
+    noting = 1;
+    ::sigprocmask(SIG_BLOCK, &noted_set, nullptr);
+}
+
+void end_if_noted() {
+    if (!noting) return;
+    if (noted == 0) {
+        // One that came outside a wait is still pending: taken here.
+        const timespec now{};
+        siginfo_t info{};
+        const int sig = ::sigtimedwait(&noted_set, &info, &now);
+        if (sig > 0) {
+            noted_typed = typed(sig, &info) ? 1 : 0;
+            noted = sig;
+        }
+    }
+    if (noted != 0) throw ended{static_cast<int>(noted)};
+}
+
+void let_ends_in() {
+    if (noting) ::sigprocmask(SIG_UNBLOCK, &noted_set, nullptr);
+}
+
+int noted_end() { return static_cast<int>(noted); }
+
+void end_by(int sig) {
+    give_back();
+    set_default(sig);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    ::sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    ::raise(sig);
+    std::_Exit(128 + sig);
+}
+
 frame_guard::frame_guard() { ::sigprocmask(SIG_BLOCK, &outside, &old_); }
 
 // The signals that end or stop the program are let in only while it waits
@@ -454,7 +511,9 @@ int write_frame(std::string_view b) {
             frame_done = done + static_cast<std::size_t>(w);
         } else if (w < 0 && errno == EAGAIN) {
             pollfd q{out_fd, POLLOUT, 0};
-            const int r = ::ppoll(&q, 1, nullptr, &guard.before());
+            sigset_t stalled = guard.before();
+            if (noting) without(stalled, noted_set);
+            const int r = ::ppoll(&q, 1, nullptr, &stalled);
             if (r > 0 && (q.revents & POLLOUT) == 0) error = EIO; // hung up
         } else if (w == 0 || errno != EINTR) {
             error = w == 0 ? EIO : errno;
@@ -469,6 +528,7 @@ int write_frame(std::string_view b) {
 frame_guard::~frame_guard() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 void hang_up() {
+    if (noting) throw ended{SIGHUP};
     give_back();
     set_default(SIGHUP);
     ::raise(SIGHUP);

@@ -67,4 +67,25 @@ int write_frame(std::string_view bytes);
 // The terminal went away: ends the program as a hangup does.
 [[noreturn]] void hang_up();
 
+// A program that keeps its drawing when it ends (cizim --save) has the
+// signals that would end it noted instead of acting in the handler: they
+// come in only while it waits, and the next look at the terminal throws
+// `ended`, so that the program's own flow ends it, saves and gives the
+// terminal back. A second one while the first is noted ends the program at
+// once, as without. A hangup, and the terminal gone, throw `ended` too.
+// Signals of a crash act at once, always.
+struct ended {
+    int signal;
+};
+void note_ends();
+// Throws `ended` when an ending signal came.
+void end_if_noted();
+// Lets the ending signals in while the drawing is saved, so that a second
+// one ends the program at once (a first one is noted: noted_end).
+void let_ends_in();
+int noted_end();
+// After the terminal is given back: the noted signal's own end, so that the
+// exit status shows what ended the program.
+[[noreturn]] void end_by(int sig);
+
 } // namespace console::terminal_signals

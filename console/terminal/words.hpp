@@ -12,8 +12,8 @@ namespace console::words {
 
 // Takes the language from the locale (LC_MESSAGES, or LANGUAGE) and binds
 // the catalogue in the install prefix's locale directory (found from where
-// the program is), or in the one the variable REELMATIK_LOCALEDIR names (the
-// build tree's, for the tests).
+// the program is; in its build tree, the catalogues built there), or in the
+// one the variable REELMATIK_LOCALEDIR names.
 // Texts come back in UTF-8, whatever the locale's character set.
 void open();
 

@@ -620,9 +620,31 @@
   const fullLabel = function () { fullButton.textContent = fullElement() ? 'Tam ekrandan çık' : 'Tam ekran'; layout(); };
   document.addEventListener('fullscreenchange', fullLabel);
   document.addEventListener('webkitfullscreenchange', fullLabel);
+  // The canvas's cells go with the picture, in the chunk of cizim's own
+  // that the terminal program writes and reads (cizim --save, --open): a
+  // version byte, the canvas's 67x40 cells from (13, 9), each its CP857
+  // byte and attribute. It follows IHDR, the first chunk, at byte 33.
+  function crc32(bytes) {
+    let c = ~0;
+    for (const b of bytes) { c ^= b; for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xEDB88320 & -(c & 1)); }
+    return ~c >>> 0;
+  }
+  function canvasChunk() {
+    const cols = _web_cols(), at = _web_cells(), body = [0x63, 0x69, 0x5A, 0x4D, 1, 67, 40];
+    for (let y = 8; y < 48; ++y)
+      for (let x = 12; x < 79; ++x) body.push(HEAPU8[at + 2 * (y * cols + x)], HEAPU8[at + 2 * (y * cols + x) + 1]);
+    const chunk = new Uint8Array(body.length + 8), view = new DataView(chunk.buffer);
+    view.setUint32(0, body.length - 4);
+    chunk.set(body, 4);
+    view.setUint32(body.length + 4, crc32(body));
+    return chunk;
+  }
   button('save', document.body.dataset.program === 'cizim', function () {
     blit();
-    picture.toBlob(function (png) {
+    const chunk = _web_cells() !== 0 ? canvasChunk() : new Uint8Array(0); // no screen, no cells
+    picture.toBlob(async function (drawn) {
+      const bytes = new Uint8Array(await drawn.arrayBuffer());
+      const png = new Blob([bytes.subarray(0, 33), chunk, bytes.subarray(33)], { type: 'image/png' });
       const a = document.createElement('a');
       a.href = URL.createObjectURL(png);
       a.download = 'cizim.png';

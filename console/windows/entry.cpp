@@ -83,18 +83,21 @@ void complain(std::string_view text, int error = 0) {
 std::string help(const about& a, std::string_view name) {
     std::string s = filled(tr("Usage: %s [OPTION]\n"), name);
     s += tr(a.summary);
-    s += tr("\n"
-            "  -h, --help     display this help and exit\n"
-            "      --version  output version information and exit\n"
+    s += "\n";
+    s += tr("  -h, --help       display this help and exit\n"
+            "      --version    output version information and exit\n"
             "\n");
     s += tr(a.details);
     s += "\n";
-    s += filled(tr("Report bugs at: <%s>\n"), CONSOLE_BUGS);
+    // Where to report bugs, only where the build was given an address.
+    if (!std::string_view(CONSOLE_BUGS).empty()) s += filled(tr("Report bugs at: <%s>\n"), CONSOLE_BUGS);
     return s;
 }
 
 std::string version(std::string_view name) {
-    return std::string(name) + " (reelmatik) " CONSOLE_VERSION "\n" +
+    return std::string(name) +
+           " (reelmatik) " CONSOLE_VERSION "\n"
+           "Copyright (C) 2026 reelmatik developers\n" +
            tr("License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/>.\n"
               "This is free software: you are free to change and redistribute it.\n"
               "There is NO WARRANTY, to the extent permitted by law.\n");
@@ -125,6 +128,7 @@ int answer(const reading& r, const about& a) {
     switch (r.what) {
     case request::help: return shown(help(a, name));
     case request::version: return shown(version(name));
+    case request::missing_file: // the file options are the terminal host's alone: never asked for here
     case request::unknown_option:
         return mistaken(filled(tr("unrecognized option '%s'"), as_given(r.argument)));
     case request::extra_operand: return mistaken(filled(tr("extra operand '%s'"), as_given(r.argument)));

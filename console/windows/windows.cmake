@@ -17,7 +17,7 @@ function(windows_console_setup)
                      VERBATIM)
   target_sources(console PRIVATE ${catalogue})
   target_include_directories(console PRIVATE ${CMAKE_BINARY_DIR}/windows)
-  target_compile_definitions(console PRIVATE CONSOLE_BUGS="${REELMATIK_HOMEPAGE}" UNICODE _UNICODE)
+  target_compile_definitions(console PRIVATE CONSOLE_BUGS="${REELMATIK_BUG_ADDRESS}" UNICODE _UNICODE)
   # winmm: the timer's resolution of a millisecond, for the waits.
   target_link_libraries(console PUBLIC winmm shell32)
   # Nothing beside the .exe: the C++ and C runtimes and winpthread linked in;

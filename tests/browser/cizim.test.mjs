@@ -131,7 +131,7 @@ for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
         HTMLAnchorElement.prototype.click = function () {
           HTMLAnchorElement.prototype.click = click;
           const name = this.download;
-          fetch(this.href).then((r) => r.arrayBuffer()).then((b) => done([name, Array.from(new Uint8Array(b, 0, 24))]));
+          fetch(this.href).then((r) => r.arrayBuffer()).then((b) => done([name, Array.from(new Uint8Array(b))]));
         };
         document.getElementById('save').click();
       }));
@@ -139,6 +139,17 @@ for (const [width, height, finger] of [[1400, 900, false], [800, 560, true]]) {
       assert.deepEqual(png[1].slice(0, 8), [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
       const size = (at) => ((png[1][at] << 24) | (png[1][at + 1] << 16) | (png[1][at + 2] << 8) | png[1][at + 3]) >>> 0;
       assert.deepEqual([size(16), size(20)], [640, 400]);
+      // After IHDR, cizim's chunk with the canvas's cells (all white after
+      // Yeni), its CRC right, as the terminal program's --open reads it.
+      const chunk = png[1].slice(33, 33 + 12 + 3 + 2 * 67 * 40);
+      assert.equal(size(33), 3 + 2 * 67 * 40);
+      assert.equal(String.fromCharCode(...chunk.slice(4, 8)), 'ciZM');
+      assert.deepEqual(chunk.slice(8, 11), [1, 67, 40]);
+      const cells = chunk.slice(11, -4);
+      assert.ok(cells.every((b, i) => b === (i % 2 === 0 ? 219 : 0x0f)), 'the white canvas');
+      let crc = ~0;
+      for (const b of chunk.slice(4, -4)) { crc ^= b; for (let k = 0; k < 8; ++k) crc = (crc >>> 1) ^ (0xEDB88320 & -(crc & 1)); }
+      assert.equal(((chunk[chunk.length - 4] << 24) | (chunk[chunk.length - 3] << 16) | (chunk[chunk.length - 2] << 8) | chunk[chunk.length - 1]) >>> 0, ~crc >>> 0);
 
       // A real save (a download, which in Firefox takes the focus to its panel), then full screen:
       // never an uncaught error; full screen where the page keeps the focus.

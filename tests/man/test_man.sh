@@ -24,8 +24,8 @@ fi
 
 # The sections a page must have: English and Turkish names.
 declare -A wanted=(
-    [en]="NAME SYNOPSIS DESCRIPTION OPTIONS EXIT.STATUS ENVIRONMENT REPORTING.BUGS AUTHORS COPYRIGHT"
-    [tr]="AD ÖZET AÇIKLAMA SEÇENEKLER ÇIKIŞ.DURUMU ORTAM HATA.BİLDİRİMİ YAZARLAR"
+    [en]="NAME SYNOPSIS DESCRIPTION OPTIONS EXIT.STATUS ENVIRONMENT NOTES REPORTING.BUGS AUTHORS COPYRIGHT"
+    [tr]="AD ÖZET AÇIKLAMA SEÇENEKLER ÇIKIŞ.DURUMU ORTAM NOTLAR HATA.BİLDİRİMİ YAZARLAR"
 )
 
 pages=0
@@ -56,6 +56,12 @@ for page in "$src"/man/*.6 "$src"/man/tr/*.6; do
             grep -qE "^       ($o|-[a-z], $o)(\$| )|^       $o, " <<<"$options" || fail "$what: $o of the synopsis is not under the options"
         done
     done
+done
+# A translated page is as complete as its English one: section for section.
+for page in "$src"/man/tr/*.6; do
+    english=$src/man/$(basename "$page")
+    [[ $(grep -c '^\.S[HS] ' "$page") == $(grep -c '^\.S[HS] ' "$english") ]] ||
+        fail "man/tr/$(basename "$page") has $(grep -c '^\.S[HS] ' "$page") sections, the English one $(grep -c '^\.S[HS] ' "$english")"
 done
 echo "$pages renderings checked"
 exit $status

@@ -92,7 +92,7 @@ expected=$(
         echo "usr/games/$p"
         echo "usr/share/man/man6/$p.6.gz"
         echo "usr/share/applications/$p.desktop"
-        echo "usr/share/metainfo/$p.metainfo.xml"
+        echo "usr/share/metainfo/com.example.$p.metainfo.xml"
         echo "usr/share/icons/hicolor/scalable/apps/$p.svg"
         for n in "${sizes[@]}"; do echo "usr/share/icons/hicolor/${n}x$n/apps/$p.png"; done
     done
@@ -120,7 +120,7 @@ grep -q '^License: GPL-2+$' "$root/usr/share/doc/reelmatik/copyright" || fail "t
 check_program_files() {
     local program=$1 category=$2
     local page=$root/usr/share/man/man6/$program.6.gz desktop=$root/usr/share/applications/$program.desktop
-    local metainfo=$root/usr/share/metainfo/$program.metainfo.xml
+    local metainfo=$root/usr/share/metainfo/com.example.$program.metainfo.xml
     [[ -x $root/usr/games/$program ]] || fail "usr/games/$program is not an executable"
     if gzip -t "$page" 2>/dev/null; then
         local warnings
@@ -138,8 +138,16 @@ check_program_files() {
         grep -qx "Icon=$program" "$desktop" || fail "$program.desktop does not name its icon"
     fi
     if [[ -f $metainfo ]]; then
-        appstreamcli validate --no-net --no-color "$metainfo" >"$tmp/appstream.log" 2>&1 ||
+        # Pedantic, and not a hint: the validator's every remark is a fault.
+        appstreamcli validate --pedantic --no-net --no-color "$metainfo" >"$tmp/appstream.log" 2>&1 ||
             fail "$program.metainfo.xml does not validate: $(cat "$tmp/appstream.log")"
+        grep -qE '^[EWIP]: ' "$tmp/appstream.log" && fail "appstreamcli --pedantic: $(cat "$tmp/appstream.log")"
+        grep -q "<id>com.example.$program</id>" "$metainfo" || fail "the file's name is not its component's ID"
+        # The release the entry names is the changelog's, on the same day.
+        local day
+        day=$(date -u -d "@$(cd "$tree" && dpkg-parsechangelog -S Timestamp)" +%F)
+        grep -q "<release version=\"${version%-*}\" date=\"$day\"/>" "$metainfo" ||
+            fail "$program.metainfo.xml's release is not ${version%-*} of $day, as the changelog says"
         grep -q "<launchable type=\"desktop-id\">$program.desktop</launchable>" "$metainfo" ||
             fail "$program.metainfo.xml does not launch $program.desktop"
         grep -q "<binary>$program</binary>" "$metainfo" || fail "$program.metainfo.xml does not provide $program"
@@ -151,7 +159,7 @@ check_program_files() {
         grep -q '<content_rating type="oars-1.1"' "$metainfo" || fail "$program.metainfo.xml has no OARS rating"
     fi
 }
-check_program_files reelmatik Game
+check_program_files reelmatik 'Game;ArcadeGame'
 check_program_files cizim Graphics
 
 # --- the icons ------------------------------------------------------------------------
@@ -239,6 +247,13 @@ for program in reelmatik cizim; do
         [[ $(readelf -n "$object") == *'IBT, SHSTK'* ]] || fail "$program.cpp.o has no control-flow protection"
     fi
 done
+
+# --- blhc: every compiler line of the build log with Debian's flags --------------------
+if command -v blhc >/dev/null; then
+    blhc "$work/build.log" >"$tmp/blhc.log" 2>&1 || fail "blhc: $(head -n 5 "$tmp/blhc.log")"
+else
+    fail "blhc is not installed (the README's test command installs it)"
+fi
 
 # --- lintian ------------------------------------------------------------------------
 suppressions=$source_dir/packaging/lintian-suppressions
