@@ -2,8 +2,8 @@
 // wakeups [--window SECONDS] [--runs N] REELMATIK CIZIM: how often each
 // program wakes while it waits for the user, in a pseudo-terminal of the
 // bench's own (TERM=xterm-256color, no query answered). The game waits in
-// its menu after the opening; the drawing program on its canvas, the
-// pointer over it, no button held. A wake-up is a context switch of the
+// its menu after the opening, and on its help page for any key; the drawing
+// program on its canvas, the pointer over it, no button held. A wake-up is a context switch of the
 // child (/proc/PID/status: each sleep it ends, each time it was put off the
 // processor), counted over the window; the runs go side by side and the
 // median is printed.
@@ -28,6 +28,7 @@ constexpr std::int64_t second = 1'000'000;
 constexpr std::int64_t ms = 1000;
 constexpr std::string_view clear_screen = "\x1b[2J";
 constexpr std::string_view frame_corner = "\xE2\x95\x94"; // '╔': the game's play screen
+constexpr std::string_view help_end = "lenceler...";      // the help page's last words
 
 // The child's context switches so far, voluntary and not.
 long switches(pid_t pid) {
@@ -53,6 +54,19 @@ double rate(bench::pty_child& c, std::int64_t window_us) {
 double menu_wait(const std::string& game, std::int64_t window_us) {
     bench::pty_child c(game, {}, 80, 25);
     if (c.wait_for(frame_corner, 0, 15 * second) == std::string::npos) return -1;
+    if (!c.wait_quiet(300 * ms, 5 * second)) return -1;
+    return rate(c, window_us);
+}
+
+// Down three times from no highlight is the help item; after its notice of
+// a second the page waits for any key.
+double any_key_wait(const std::string& game, std::int64_t window_us) {
+    bench::pty_child c(game, {}, 80, 25);
+    if (c.wait_for(frame_corner, 0, 15 * second) == std::string::npos) return -1;
+    if (!c.wait_quiet(300 * ms, 5 * second)) return -1;
+    const std::size_t from = c.output().size();
+    c.send("\x1b[B\x1b[B\x1b[B\r");
+    if (c.wait_for(help_end, from, 5 * second) == std::string::npos) return -1;
     if (!c.wait_quiet(300 * ms, 5 * second)) return -1;
     return rate(c, window_us);
 }
@@ -95,6 +109,7 @@ int main(int argc, char** argv) {
     };
     const std::vector<state> states = {
         {"game: menu wait", [&] { return menu_wait(paths[0], window_us); }},
+        {"game: any key on the help page", [&] { return any_key_wait(paths[0], window_us); }},
         {"drawing: canvas wait", [&] { return canvas_wait(paths[1], window_us); }},
     };
     std::vector<std::vector<std::future<double>>> futures(states.size());

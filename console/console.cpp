@@ -16,14 +16,11 @@ session* current = nullptr;
 // How long kbhit may wait on the terminal before it says no key: the PC
 // program polls without pause, and this keeps that loop off the processor.
 constexpr std::int64_t kbhit_wait_us = 10'000;
-// While the program only polls (nothing shown, nothing read, no delay since
-// its last poll found nothing), each poll waits twice as long as the one
-// before, up to this: five wake-ups a second. Input ends the wait at once.
-constexpr std::int64_t kbhit_idle_wait_us = 200'000;
-// How long an idle mouse poll (nothing changed, no report) waits for one.
-constexpr std::int64_t mouse_idle_wait_us = 500'000;
-// How long getch waits between looks at the screen (resizes, redraws).
-constexpr std::int64_t getch_wait_us = 1'000'000;
+// A wait for input with nothing timed ahead: getch, a poll repeated with
+// nothing in between, a mouse read that would see what it saw before. It
+// ends on input, and on a resize or a continue (their signals end any wait
+// of a host); the hour only keeps the number one that every host takes.
+constexpr std::int64_t until_input_us = 3'600'000'000;
 } // namespace
 
 // --- key queue ----------------------------------------------------------------
@@ -103,6 +100,9 @@ std::size_t session::pump(std::int64_t timeout_us, read_reason why) {
         timeout_us = std::min(timeout_us, std::max<std::int64_t>(sequence_end_us() - io.now_us(), 0));
         why = read_reason::time;
     }
+    // A round of questions ends on time, however long the program waits for input.
+    if (questions_.open())
+        timeout_us = std::min(timeout_us, std::max<std::int64_t>(questions_.ends_at_us() - io.now_us(), 0));
     const std::size_t n = io.read(unread_, timeout_us, why);
     questions_.check_time();
     if (n > 0) {
@@ -124,13 +124,14 @@ std::int64_t session::sequence_end_us() const {
     return last_byte_us_ + parser.timeout_us(questions_.answer_owed());
 }
 
-// Stretched only over polls in a row with nothing in between: a loop that
-// draws, reads or keeps time between its polls keeps the short wait, so
-// its timing is what it always was.
+// A poll that follows one that found nothing, with nothing in between (no
+// frame, no byte read, no delay, no look at the clock), would find nothing
+// again until input comes: it sleeps until then. A loop that draws, reads
+// or keeps time between its polls keeps the short wait, so its timing is
+// what it always was; and a poll's answer is the same either way.
 void session::poll_keyboard() {
     const bool idle = activity_ == idle_activity_;
-    kbhit_wait_ = idle ? std::min(kbhit_wait_ * 2, kbhit_idle_wait_us) : kbhit_wait_us;
-    const bool empty = pump(kbhit_wait_, read_reason::input) == 0 && keys.empty();
+    const bool empty = pump(idle ? until_input_us : kbhit_wait_us, read_reason::input) == 0 && keys.empty();
     idle_activity_ = empty ? activity_ : ~std::uint64_t{0};
 }
 
@@ -169,7 +170,13 @@ void session::take(const input_event& e) {
         if (e.in_pixels) mouse.report_pixel(e.col - 1, e.row - 1, e.buttons, last_byte_us_);
         else mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons, last_byte_us_);
         break;
-    case input_event::kind::reply: questions_.take(e); break;
+    case input_event::kind::reply:
+        // The host's own question after a frame is answered in its turn,
+        // after every answer the round owes.
+        if (e.reply == reply_kind::primary_attributes && !questions_.answer_owed() && io.take_own_answer())
+            break;
+        questions_.take(e);
+        break;
     }
 }
 
@@ -240,7 +247,7 @@ int getch() {
     s.io.note({wait_kind::getch, 0});
     while (s.keys.empty()) {
         s.flush();
-        s.pump(getch_wait_us, read_reason::input);
+        s.pump(until_input_us, read_reason::input);
     }
     return s.keys.pop();
 }
@@ -272,7 +279,11 @@ void put_opened_canvas() {
 
 // --- clock and generator ------------------------------------------------------
 
-long time() { return static_cast<long>(active().io.wall_seconds()); }
+long time() {
+    session& s = active();
+    s.keep_time();
+    return static_cast<long>(s.io.wall_seconds());
+}
 
 void srand(unsigned seed) { active().generator = seed & 0xFFFFU; }
 
@@ -294,7 +305,7 @@ void session::before_position_read() {
     // A click held back for the next pass is a change still to come.
     const bool unchanged = model.version() == idle_version_ && now == idle_mouse_ && !mouse.holding();
     flush();
-    if (pump(0, read_reason::time) == 0 && unchanged) pump(mouse_idle_wait_us, read_reason::input);
+    if (pump(0, read_reason::time) == 0 && unchanged) pump(until_input_us, read_reason::input);
     idle_version_ = model.version();
     idle_mouse_ = {mouse.x(), mouse.y(), mouse.buttons()};
 }

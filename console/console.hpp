@@ -77,9 +77,11 @@ public:
     // input is read on while it answers. Asking may wait for the answer:
     // what was drawn before is shown first, as before any wait.
     bool find_mouse();
-    // kbhit's look at the terminal: a short wait, stretched while the
-    // program does nothing but poll.
+    // kbhit's look at the terminal: a short wait, or a sleep until input
+    // while the program does nothing but poll.
     void poll_keyboard();
+    // The program read the clock: a poll after it is not idle.
+    void keep_time() { ++activity_; }
 
     // Before a position read (service 3), once a pass of the program's
     // polling loop: shows the screen and reads the terminal, waiting for it
@@ -121,10 +123,9 @@ private:
     std::int64_t last_byte_us_ = 0;
     std::int64_t sequence_end_us() const;
     // Frames shown, reads that brought bytes and timed waits, counted; the
-    // count at the end of the last keyboard poll, and that poll's wait.
+    // count at the end of the last keyboard poll that found nothing.
     std::uint64_t activity_ = 0;
     std::uint64_t idle_activity_ = ~std::uint64_t{0};
-    std::int64_t kbhit_wait_ = 0;
     // The bytes of the last read not decoded yet: decoding stops while the
     // key queue has no room for one more key.
     std::array<std::uint8_t, 4096> unread_{};

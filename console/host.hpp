@@ -115,6 +115,10 @@ public:
     virtual void answered(const input_event& /*reply*/) {}
     // The round is over: the device attributes came, or the wait ran out.
     virtual void questions_done() {}
+    // Device attributes that no round of questions owes: true when the host
+    // asked for them itself, after a frame, to learn when the terminal has
+    // shown it; they are then the host's alone.
+    virtual bool take_own_answer() { return false; }
     // Told of each wait and each mouse call, but for the quiet polls below.
     virtual void note(const wait_record&) {}
     // Nonzero while input waits to be read, where the host's input arrives

@@ -208,3 +208,33 @@ TEST(CizimStartUp, WithoutAMouseTheProgramEndsOnTheClearedScreen) {
 }
 
 } // namespace
+
+namespace {
+
+// At rest, the pointer over the canvas and no button held, the loop's
+// position read sleeps until the next report: no read ends without input
+// between the pointer's arrival and its next move; the exit mark still ends
+// the program after it.
+TEST(CizimAtRest, SleepsUntilTheNextReport) {
+    console::headless_host::options o;
+    o.log_reads = true;
+    console::headless_host h(o);
+    h.input_at(1'000, console::term::sgr_move(40, 20));
+    h.input_at(6'000, console::term::sgr_move(41, 20));
+    h.input_at(8'000, console::term::sgr_press(left, 78, 1));
+    h.input_at(8'100, console::term::sgr_release(left, 78, 1));
+    ASSERT_TRUE(console::run(h, cizim::main));
+    std::vector<std::int64_t> empty_ends_ms;
+    for (const auto& r : h.reads())
+        if (r.bytes == 0 && r.end_us > 1'000'000 && r.end_us < 8'000'000)
+            empty_ends_ms.push_back(r.end_us / 1000);
+    EXPECT_EQ(empty_ends_ms, std::vector<std::int64_t>{}) << "a wake-up with nothing to read";
+    const auto woke_at = [&](std::int64_t ms) {
+        return std::any_of(h.reads().begin(), h.reads().end(),
+                           [&](const auto& r) { return r.end_us == ms * 1000 && r.bytes > 0; });
+    };
+    EXPECT_TRUE(woke_at(6'000));
+    EXPECT_TRUE(woke_at(8'000));
+}
+
+} // namespace

@@ -181,9 +181,11 @@ con::headless_host logging_host() {
 
 } // namespace
 
-// A loop that only polls waits ever longer, up to 200 ms a poll; a key
-// ends the wait it comes in, and the next poll is short again.
-TEST(InputWaits, AnIdlePollWaitsLongerUpTo200Ms) {
+// A loop that only polls sleeps from its second poll on until input comes;
+// a key ends the sleep it comes in, and the poll after it is short again.
+// What each poll says is what it said when every poll waited 10 ms: no key
+// until the key's time, then the key.
+TEST(InputWaits, AnIdlePollSleepsUntilInput) {
     con::headless_host h = logging_host();
     h.input_at(1'234, "a");
     h.input_at(3'000, "b");
@@ -200,23 +202,42 @@ TEST(InputWaits, AnIdlePollWaitsLongerUpTo200Ms) {
         }
     }));
     EXPECT_EQ(keys_at, (std::vector<std::int64_t>{1'234, 3'000})) << "each key taken as it comes";
+    struct read_seen {
+        std::int64_t at_ms, timeout_ms, end_ms;
+        std::size_t bytes;
+        bool operator==(const read_seen&) const = default;
+    };
+    std::vector<read_seen> got;
+    for (const auto& r : h.reads())
+        got.push_back({r.at_us / 1000, std::min<std::int64_t>(r.timeout_us / 1000, 3'600'000),
+                       r.end_us / 1000, r.bytes});
+    const std::vector<read_seen> expected = {
+        {0, 10, 10, 0},               // the first poll after the picture: the short wait
+        {10, 3'600'000, 1'234, 1},    // nothing between: a sleep, ended by the key
+        {1'234, 10, 1'244, 0},        // getch took it: the next poll is short again
+        {1'244, 3'600'000, 3'000, 1}, // and the one after it sleeps; the script ends after it
+    };
+    EXPECT_EQ(got, expected);
+}
+
+// A loop that reads the clock between its polls may be waiting for a time
+// of its own: each poll keeps the short wait.
+TEST(InputWaits, ReadingTheClockBetweenPollsKeepsTheShortWait) {
+    con::headless_host h = logging_host();
+    static long seconds_seen = 0;
+    h.input_at(10'000, "z"); // never read: the loop ends first
+    ASSERT_TRUE(con::run(h, [] {
+        con::textmode(3);
+        const long start = con::time();
+        while (con::time() - start < 2)
+            if (con::kbhit() != 0) con::getch();
+        seconds_seen = con::time() - start;
+    }));
+    EXPECT_EQ(seconds_seen, 2);
     const std::vector<std::int64_t> waits = input_waits_ms(h);
-    ASSERT_GE(waits.size(), 16U);
-    EXPECT_EQ(std::vector<std::int64_t>(waits.begin(), waits.begin() + 8),
-              (std::vector<std::int64_t>{10, 20, 40, 80, 160, 200, 200, 200}));
-    // After the key (read in a stretched wait), short again, then stretched.
-    std::size_t key_read = 0;
-    for (std::size_t i = 0; i < h.reads().size(); ++i)
-        if (h.reads()[i].bytes > 0) {
-            key_read = i;
-            break;
-        }
-    ASSERT_GT(key_read, 0U);
-    const auto& r = h.reads()[key_read];
-    EXPECT_EQ(r.timeout_us, 200'000);
-    EXPECT_EQ(r.end_us, 1'234'000) << "the wait ends on the byte";
-    EXPECT_EQ(h.reads()[key_read + 1].timeout_us, 10'000);
-    EXPECT_EQ(h.reads()[key_read + 2].timeout_us, 20'000);
+    ASSERT_FALSE(waits.empty());
+    EXPECT_EQ(waits, std::vector<std::int64_t>(waits.size(), 10));
+    EXPECT_LE(h.now_ms(), 2'010) << "the loop ends within a poll of its second";
 }
 
 // A loop that draws between its polls, or waits on the clock, is not idle:

@@ -123,10 +123,10 @@ TEST(ReelmatikMenu, NoHighlightUntilTheFirstKeyThenOnePerKey) {
     EXPECT_EQ(shown, (std::vector<int>{-1, 0, 1, 0, 0}));
 }
 
-// While no key comes, the menu's loop polls on, each poll waiting longer
-// than the one before, up to 200 ms: five wake-ups a second. Enter, typed
-// in the middle of a long wait, is taken as it comes.
-TEST(ReelmatikMenu, WaitingForAKeyWakesFiveTimesASecond) {
+// While no key comes, the menu's loop polls once with its short wait, and
+// then sleeps until the key: it does not wake at all. Enter, typed in the
+// middle of that sleep, is taken as it comes.
+TEST(ReelmatikMenu, WaitingForAKeySleepsUntilTheKey) {
     selection = 1;
     console::headless_host::options o;
     o.log_reads = true;
@@ -134,14 +134,11 @@ TEST(ReelmatikMenu, WaitingForAKeyWakesFiveTimesASecond) {
     h.input_at(5'050, enter);
     ASSERT_TRUE(console::run(h, menu_wait));
     EXPECT_EQ(h.now_ms(), 5'050);
-    std::vector<std::int64_t> waits;
-    for (const auto& r : h.reads()) waits.push_back(r.timeout_us / 1000);
-    // 10 + 20 + 40 + 80 + 160 ms, then 200 ms waits until 5,110 ms, the last
-    // ended by Enter at 5,050.
-    std::vector<std::int64_t> expected = {10, 20, 40, 80, 160};
-    expected.resize(expected.size() + 24, 200);
-    EXPECT_EQ(waits, expected);
-    EXPECT_EQ(h.reads().back().end_us, 5'050'000);
+    ASSERT_EQ(h.reads().size(), 2U);
+    EXPECT_EQ(h.reads()[0].timeout_us, 10'000);
+    EXPECT_GE(h.reads()[1].timeout_us, 3'600'000'000) << "a sleep until input, not a poll";
+    EXPECT_EQ(h.reads()[1].end_us, 5'050'000);
+    EXPECT_EQ(h.reads()[1].bytes, 1U);
 }
 
 } // namespace

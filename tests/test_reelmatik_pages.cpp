@@ -116,6 +116,19 @@ TEST(ReelmatikHelp, AnyKeyEndsThePageWithinASecond) {
     }
 }
 
+// The page waits for its key without waking: one read, from the picture to the key.
+TEST(ReelmatikHelp, WaitsForTheKeyWithoutWaking) {
+    console::headless_host::options o;
+    o.log_reads = true;
+    console::headless_host h(o);
+    h.input_at(7'000, "x");
+    ASSERT_TRUE(console::run(h, reelmatik::nasiloynanir));
+    ASSERT_EQ(h.reads().size(), 1U);
+    EXPECT_EQ(h.reads()[0].at_us, 0);
+    EXPECT_EQ(h.reads()[0].end_us, 7'000'000);
+    EXPECT_EQ(h.reads()[0].bytes, 1U);
+}
+
 /* ---- credits --------------------------------------------------------------- */
 
 struct rising {

@@ -104,6 +104,42 @@ void throw_midway() {
     throw std::runtime_error("midway");
 }
 
+// A large picture, then three small steps and a last picture drawn while
+// the terminal has not yet said it showed the large one.
+void steps_after_a_large_picture() {
+    con::textmode(3);
+    con::cprintf("a"_cp);
+    con::delay(700); // the round of questions is answered meanwhile
+    for (int y = 2; y <= 24; ++y) {
+        con::gotoxy(1, y);
+        con::textcolor(1 + y % 15);
+        con::cprintf("%d: bu satir uzun bir satirdir, ekrani dolduran buyuk resmin bir parcasi"_cp, y);
+    }
+    con::delay(100);
+    for (int i = 1; i <= 3; ++i) {
+        con::gotoxy(1, 25);
+        con::cprintf("kare %d"_cp, i);
+        con::delay(100);
+    }
+    con::gotoxy(1, 25);
+    con::cprintf("son"_cp);
+    con::getch();
+}
+
+// A large picture, and a last one drawn after it, and the end.
+void ends_after_a_large_picture() {
+    con::textmode(3);
+    con::cprintf("a"_cp);
+    con::delay(700); // the round of questions is answered meanwhile
+    for (int y = 2; y <= 24; ++y) {
+        con::gotoxy(1, y);
+        con::cprintf("%d: bu satir uzun bir satirdir, ekrani dolduran buyuk resmin bir parcasi"_cp, y);
+    }
+    con::delay(10);
+    con::gotoxy(1, 25);
+    con::cprintf("son"_cp);
+}
+
 int run(void (*program)()) { return con::run_on_terminal(program); }
 
 } // namespace
@@ -678,6 +714,58 @@ TEST(TerminalHost, TheSizeIsAskedOnceAScreenWhereTheWindowTakesIt) {
         ::kill(c->pid, SIGTERM);
         EXPECT_TRUE(WIFSIGNALED(c->wait_exit()));
     }
+}
+
+// After a large picture the device attributes are asked of a terminal whose
+// answers take a while; until they come,
+// what the program draws is held back and merged: the terminal gets the
+// newest picture once it answers, never the steps it would have shown late.
+TEST(TerminalHost, StepsDrawnBeforeTheTerminalShowedALargePictureMergeIntoTheNewest) {
+    constexpr std::string_view attributes = "\x1b[?64;1c";
+    auto c = pty_util::start([] { return run(steps_after_a_large_picture); }, {80, 25, {{"TERM", "xterm"}}});
+    ASSERT_TRUE(c->wait_for(con::attributes_question));
+    c->read_for(150);
+    c->type(attributes); // the round's answer, from a terminal far enough away to ask
+    const std::size_t round_end = c->out.find(con::attributes_question) + con::attributes_question.size();
+    ASSERT_TRUE(c->wait_for(con::attributes_question, round_end)) << "the question after the large picture";
+    const std::size_t asked =
+        c->out.find(con::attributes_question, round_end) + con::attributes_question.size();
+    EXPECT_NE(c->out.find("24: bu satir", round_end), std::string::npos);
+    EXPECT_EQ(c->out.size(), asked) << "the question ends the large picture's write";
+    c->read_for(1'500); // the three steps and the last picture pass meanwhile
+    EXPECT_EQ(c->out.size(), asked) << "nothing more while the answer is out: " << tail(c->out);
+    c->type(attributes);
+    ASSERT_TRUE(c->wait_for("sone 3", asked)) << tail(c->out);
+    EXPECT_EQ(c->out.find("kare", asked), std::string::npos) << "no step shown late";
+    c->type("k");
+    const int status = c->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ends_with(c->out, restored(25))) << tail(c->out);
+}
+
+// The program ends while the terminal has not yet answered the question
+// after its large picture: the last picture still goes, and the way out
+// waits for the answer, so that it never reaches the shell.
+TEST(TerminalHost, TheEndShowsTheLastPictureAndTakesTheAnswerStillOut) {
+    constexpr std::string_view attributes = "\x1b[?64;1c";
+    auto c = pty_util::start([] { return run(ends_after_a_large_picture); }, {80, 25, {{"TERM", "xterm"}}});
+    ASSERT_TRUE(c->wait_for(con::attributes_question));
+    c->read_for(150);
+    c->type(attributes);
+    const std::size_t round_end = c->out.find(con::attributes_question) + con::attributes_question.size();
+    ASSERT_TRUE(c->wait_for(con::attributes_question, round_end));
+    const std::size_t asked =
+        c->out.find(con::attributes_question, round_end) + con::attributes_question.size();
+    ASSERT_TRUE(c->wait_for("son", asked)) << "the last picture, before the answer";
+    c->read_for(300);
+    EXPECT_EQ(c->out.find("\x1b[?25h", asked), std::string::npos) << "the way out waits for the answer";
+    c->type(attributes);
+    const int status = c->wait_exit();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(ends_with(c->out, restored(25))) << tail(c->out);
+    EXPECT_EQ(c->unread(), 0) << "the answer left for the shell";
 }
 
 TEST(TerminalHost, TheTerminalGoingAwayEndsTheProgramAsAHangup) {

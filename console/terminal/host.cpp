@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "console/terminal/host.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <string>
@@ -29,6 +31,8 @@ constexpr std::string_view mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?10
 constexpr std::string_view mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 // The last part of a long wait, short enough for the kernel to keep it exact.
 constexpr std::int64_t final_wait_us = 1'000;
+// How long the way out waits for the answer to a question after a frame.
+constexpr std::int64_t own_answer_at_end_us = 3'000'000;
 
 termios raw_settings(termios t) {
     // Ctrl-C and Ctrl-Z keep their signals; Enter arrives as 13, as on the PC.
@@ -69,6 +73,14 @@ bool hung_up(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// A multiplexer answers the device attributes itself, at once, whatever
+// the terminal outside it has shown; GNU screen also swallows what it does
+// not know. Only the output queue tells how far behind they are.
+bool answers_locally(std::string_view term, const probe::emulator_names& names) {
+    return !names.tmux.empty() || !names.sty.empty() || term.starts_with("tmux") ||
+           term.starts_with("screen");
+}
+
 terminal_description worded(terminal_description d, notice_words notice) {
     d.notice = std::move(notice);
     return d;
@@ -82,7 +94,7 @@ terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::strin
     : in_(in_fd), out_(out_fd), term_(std::move(term)), names_(names), entry_(read_terminfo(term_)),
       asking_(probe::may_ask_about_itself(term_, names)), saved_(current_settings(in_fd)),
       terminal_(worded(probe::describe(term_, colorterm, names, entry_, codeset), std::move(notice))),
-      render_(terminal_) {
+      render_(terminal_), pacing_(asking_ != probe::asking::nothing && !answers_locally(term_, names)) {
     const termios raw = raw_settings(saved_);
     terminal_signals::take(in_, out_, saved_, raw);
     if (!set_settings(in_, raw)) {
@@ -101,17 +113,82 @@ terminal_host::terminal_host(int in_fd, int out_fd, std::string term, std::strin
 
 terminal_host::~terminal_host() { give_back(); }
 
+// The last picture is shown before the terminal is given back, however far
+// behind it is.
 void terminal_host::give_back() {
     if (given_back_) return;
     given_back_ = true;
+    try {
+        if (holding_) {
+            holding_ = false;
+            draw(held_, false);
+        }
+        await_own_answer();
+    } catch (const std::system_error&) {
+        // the terminal takes nothing more: it is given back as far as it can be
+    }
     terminal_signals::give_back();
 }
 
+// The answer to a question still out would reach the shell after the end:
+// the way out waits for it, while the terminal shows the last picture, a
+// few seconds at most. What else comes meanwhile is typed after the end,
+// and dropped with it.
+void terminal_host::await_own_answer() {
+    const std::int64_t end = std::min(pacing_.question_ends_us(), now_us() + own_answer_at_end_us);
+    decoder answers;
+    bool answered = false;
+    const auto note = [&](const input_event& e) {
+        answered =
+            answered || (e.type == input_event::kind::reply && e.reply == reply_kind::primary_attributes);
+    };
+    std::array<std::uint8_t, 256> b{};
+    for (std::int64_t left = end - now_us(); pacing_.owed() && !answered && left > 0; left = end - now_us()) {
+        if (!wait_readable(left, false)) break;
+        const ssize_t n = ::read(in_, b.data(), b.size());
+        if (n <= 0) break;
+        answers.feed(std::span<const std::uint8_t>(b.data(), static_cast<std::size_t>(n)), note);
+    }
+    if (answered) terminal_signals::set_answer_owed(false);
+}
+
+// A frame goes at once while the terminal keeps up; else it waits, and a
+// newer one merges into it, so the terminal gets the newest picture when it
+// has caught up, not every picture it missed.
 void terminal_host::present(const frame& f) {
     needed_ = {f.cols * terminal_columns_per_cell(f.cols), f.rows};
+    if (!holding_ && !pacing_.behind(queued(), now_us())) return draw(f);
+    hold(f);
+    draw_held();
+}
+
+void terminal_host::hold(const frame& f) {
+    const bool redraw = f.redraw_all || (holding_ && held_.redraw_all);
+    const std::uint64_t bells = f.bells + (holding_ ? held_.bells : 0);
+    held_cells_.assign(f.cells.begin(), f.cells.end());
+    held_ = f;
+    held_.cells = held_cells_;
+    held_.redraw_all = redraw;
+    held_.bells = bells;
+    holding_ = true;
+}
+
+void terminal_host::draw_held() {
+    if (!holding_ || pacing_.behind(queued(), now_us())) return;
+    holding_ = false;
+    draw(held_);
+}
+
+// A large frame may be followed by the device attributes question: its
+// answer says when the terminal has shown the frame.
+void terminal_host::draw(const frame& f, bool may_ask) {
     out_buf_.clear();
     ask_for_room(f, out_buf_);
     render_.render(f, size_, out_buf_);
+    if (may_ask && pacing_.wrote(out_buf_.size(), now_us())) {
+        out_buf_ += attributes_question;
+        terminal_signals::set_answer_owed(true);
+    }
     // The way-out bytes for this frame are in place before it is written:
     // a signal during the write (a crash one too) finds them right.
     keep_restore();
@@ -135,14 +212,30 @@ void terminal_host::ask_for_room(const frame& f, std::string& out) {
     out += "\x1b[8;" + std::to_string(need.rows) + ";" + std::to_string(need.cols) + "t";
 }
 
+// What the terminal's driver still holds of the output; a pseudo-terminal
+// counts nothing here, whatever its other side has not read.
+std::size_t terminal_host::queued() const {
+    int n = 0;
+    return ::ioctl(out_, TIOCOUTQ, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+bool terminal_host::take_own_answer() {
+    if (!pacing_.answered()) return false;
+    terminal_signals::set_answer_owed(false);
+    return true;
+}
+
 // A question ending in the device attributes is owed an answer until they
 // come: the way out waits for it, so that it never reaches the shell.
 void terminal_host::send(std::string_view bytes) {
     asked_ = true;
-    // A terminal that answers nothing within the round's second is silent.
-    const std::int64_t silent_at =
-        answers_.attributes ? 0 : terminal_signals::now_ms() + round_wait_us / 1000;
-    if (bytes.ends_with(attributes_question)) terminal_signals::set_answer_owed(true, silent_at);
+    if (bytes.ends_with(attributes_question)) {
+        // A terminal that answers nothing within the round's second is silent.
+        const std::int64_t silent_at =
+            answers_.attributes ? 0 : terminal_signals::now_ms() + round_wait_us / 1000;
+        terminal_signals::set_answer_owed(true, silent_at);
+        if (round_asked_us_ < 0) round_asked_us_ = now_us();
+    }
     write_all(bytes);
 }
 
@@ -166,12 +259,31 @@ bool terminal_host::picture_hidden() {
     return size_.cols < needed_.cols || size_.rows < needed_.rows;
 }
 
+// A held frame goes as soon as the terminal has caught up, in whatever
+// wait that happens: the wait looks at the terminal again meanwhile, and
+// still ends when it would have.
 std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
     // An ending signal noted (the program saves its drawing) ends it here,
     // from the program's own flow.
     terminal_signals::end_if_noted();
     // Only a delay needs its end on time; a wait for input ends when it comes.
-    const bool readable = wait_readable(timeout_us, why == read_reason::time);
+    const bool on_time = why == read_reason::time;
+    const std::int64_t deadline = now_us() + timeout_us;
+    for (;;) {
+        draw_held();
+        const std::int64_t left = timeout_us < 0 ? -1 : std::max<std::int64_t>(deadline - now_us(), 0);
+        const std::int64_t look = holding_ ? pacing_.look_again_us(queued(), now_us()) : -1;
+        if (look < 0 || (left >= 0 && look >= left)) return read_input(buf, left, on_time);
+        const std::int64_t look_end = now_us() + look;
+        const bool readable = wait_readable(look, false);
+        terminal_signals::end_if_noted();
+        if (readable) return read_input(buf, 0, false);
+        if (now_us() < look_end) return 0; // a signal ended the wait
+    }
+}
+
+std::size_t terminal_host::read_input(std::span<std::uint8_t> buf, std::int64_t timeout_us, bool on_time) {
+    const bool readable = wait_readable(timeout_us, on_time);
     terminal_signals::end_if_noted();
     if (!readable) return 0;
     const ssize_t n = ::read(in_, buf.data(), buf.size());
@@ -229,7 +341,10 @@ std::string terminal_host::further_questions(bool mouse) {
 }
 
 void terminal_host::answered(const input_event& reply) {
-    if (reply.reply == reply_kind::primary_attributes) terminal_signals::set_answer_owed(false);
+    if (reply.reply == reply_kind::primary_attributes) {
+        terminal_signals::set_answer_owed(false);
+        pacing_.terminal_answered(round_asked_us_ >= 0 ? now_us() - round_asked_us_ : -1);
+    }
     probe::take_answer(answers_, reply);
 }
 

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <termios.h>
 
 #include "console/host.hpp"
+#include "console/terminal/pacing.hpp"
 #include "console/terminal/probe.hpp"
 #include "console/terminal/render.hpp"
 
@@ -44,6 +46,7 @@ public:
     std::string further_questions(bool mouse) override;
     void answered(const input_event& reply) override;
     void questions_done() override;
+    bool take_own_answer() override;
 
     // The terminal as it was found: modes off, colours reset, cursor shown,
     // the prompt below the picture, the settings back. Once; later calls do
@@ -51,6 +54,12 @@ public:
     void give_back();
 
 private:
+    void draw(const frame& f, bool may_ask = true);
+    void hold(const frame& f);
+    void draw_held();
+    void await_own_answer();
+    std::size_t queued() const;
+    std::size_t read_input(std::span<std::uint8_t> buf, std::int64_t timeout_us, bool on_time);
     void write_all(std::string_view bytes);
     void update_size();
     void keep_restore();
@@ -81,6 +90,13 @@ private:
     bool lost_ = false;     // the picture on the terminal is lost, for picture_lost
     bool mouse_on_ = false; // the terminal reports the mouse
     bool given_back_ = false;
+    // A frame the terminal was too far behind for, kept until it catches
+    // up; a newer one takes its place (the merged picture).
+    pacing pacing_;
+    frame held_{};
+    std::vector<cell> held_cells_;
+    bool holding_ = false;
+    std::int64_t round_asked_us_ = -1; // when the round's device attributes were asked
 };
 
 } // namespace console
