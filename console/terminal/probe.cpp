@@ -283,8 +283,11 @@ terminal_description describe(std::string_view term, std::string_view colorterm,
     capabilities caps = capabilities_for(term, own, entry);
     caps.double_width_lines = false;
     caps.repeat = false;
-    return {depth_for(entry, embedded(names) ? std::string_view() : colorterm, term), caps,
-            glyphs_for(codeset), {}, entry.language};
+    return {depth_for(entry, embedded(names) ? std::string_view() : colorterm, term),
+            caps,
+            glyphs_for(codeset),
+            {},
+            entry.language};
 }
 
 bool may_ask(std::string_view term) { return !term.empty() && term != "dumb"; }
