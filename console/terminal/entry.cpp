@@ -23,6 +23,7 @@
 #include "console/terminal/host.hpp"
 #include "console/terminal/keep.hpp"
 #include "console/terminal/signals.hpp"
+#include "console/terminal/usage.hpp"
 #include "console/terminal/words.hpp"
 
 namespace console {
@@ -106,29 +107,10 @@ int not_a_terminal() {
 }
 
 std::string help(const about& a, std::string_view name) {
-    std::string s = filled(tr("Usage: %s [OPTION]\n"), name);
-    s += tr(a.summary);
-    s += "\n";
-    if (a.file_options != nullptr) s += tr(a.file_options);
-    s += tr("  -h, --help       display this help and exit\n"
-            "      --version    output version information and exit\n"
-            "\n");
-    s += tr(a.details);
-    s += "\n";
-    s += filled(tr("The manual: man 6 %s\n"), name);
-    // Where to report bugs, only where the build was given an address.
-    if (!std::string_view(CONSOLE_BUGS).empty()) s += filled(tr("Report bugs at: <%s>\n"), CONSOLE_BUGS);
-    return s;
+    return words::help_text(a, name, {.files = true, .manual = true, .bugs = CONSOLE_BUGS});
 }
 
-std::string version(std::string_view name) {
-    return std::string(name) +
-           " (reelmatik) " CONSOLE_VERSION "\n"
-           "Copyright (C) 2026 reelmatik developers\n" +
-           tr("License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/>.\n"
-              "This is free software: you are free to change and redistribute it.\n"
-              "There is NO WARRANTY, to the extent permitted by law.\n");
-}
+std::string version(std::string_view name) { return words::version_text(name, CONSOLE_VERSION); }
 
 // An answer on standard output: status 0, or 1 when it could not be written.
 int shown(const std::string& text) {

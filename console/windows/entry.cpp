@@ -12,6 +12,7 @@
 #include "console/console.hpp"
 #include "console/cp857.hpp"
 #include "console/entry.hpp"
+#include "console/terminal/usage.hpp"
 #include "console/terminal/words.hpp"
 #include "console/windows/host.hpp"
 
@@ -81,27 +82,10 @@ void complain(std::string_view text, int error = 0) {
 }
 
 std::string help(const about& a, std::string_view name) {
-    std::string s = filled(tr("Usage: %s [OPTION]\n"), name);
-    s += tr(a.summary);
-    s += "\n";
-    s += tr("  -h, --help       display this help and exit\n"
-            "      --version    output version information and exit\n"
-            "\n");
-    s += tr(a.details);
-    s += "\n";
-    // Where to report bugs, only where the build was given an address.
-    if (!std::string_view(CONSOLE_BUGS).empty()) s += filled(tr("Report bugs at: <%s>\n"), CONSOLE_BUGS);
-    return s;
+    return words::help_text(a, name, {.files = false, .manual = false, .bugs = CONSOLE_BUGS});
 }
 
-std::string version(std::string_view name) {
-    return std::string(name) +
-           " (reelmatik) " CONSOLE_VERSION "\n"
-           "Copyright (C) 2026 reelmatik developers\n" +
-           tr("License GPLv2+: GNU GPL version 2 or later <https://gnu.org/licenses/>.\n"
-              "This is free software: you are free to change and redistribute it.\n"
-              "There is NO WARRANTY, to the extent permitted by law.\n");
-}
+std::string version(std::string_view name) { return words::version_text(name, CONSOLE_VERSION); }
 
 int shown(const std::string& text) {
     if (print(STD_OUTPUT_HANDLE, text)) return 0;
