@@ -2,27 +2,22 @@
 // Feeds arbitrary bytes to the input decoder and aborts on any event that is
 // not a PC key, a mouse report on the screen or a bounded reply. A lone 0xFF
 // stands for a pause (no byte for the decoder's timeout_us); 0xFF 0xFF is the byte.
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "console/decoder.hpp"
+#include "testkit/keys.hpp"
 
 namespace {
 
 using console::decoder;
 using console::input_event;
 
-constexpr auto scans = std::to_array<int>(
-    {3, 15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 133, 134});
-
 bool valid(const input_event& e) {
     const auto on_screen = [](int v) { return v >= 1 && v <= decoder::max_coordinate; };
     switch (e.type) {
-    case input_event::kind::key:
-        return e.code != 0 ? e.scan == 0 : std::find(scans.begin(), scans.end(), e.scan) != scans.end();
+    case input_event::kind::key: return testkit::valid_key(e.code, e.scan);
     case input_event::kind::mouse: return on_screen(e.col) && on_screen(e.row) && e.buttons <= 7;
     case input_event::kind::reply:
         return e.mode >= 0 && e.value >= 0 && e.numbers.size() <= 4 && e.text.size() <= decoder::max_text;

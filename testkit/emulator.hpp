@@ -121,6 +121,12 @@ public:
         return {p.col + 1, p.row + 1};
     }
 
+    // What libvterm has no handler for (a control, a control sequence, an
+    // OSC or DCS string) goes to `f`'s callbacks of those four.
+    void on_unrecognised(const VTermParserCallbacks& f, void* user) {
+        vterm_state_set_unrecognised_fallbacks(vterm_obtain_state(vt_), &f, user);
+    }
+
     // What the emulator sends back to the program: answers, keys, mouse.
     std::string replies;
     // Keys and the mouse as the emulator encodes them for the modes the

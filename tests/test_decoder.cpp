@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "console/terminal/charset.hpp"
+#include "testkit/keys.hpp"
 
 #include <algorithm>
 #include <array>
@@ -137,12 +138,8 @@ void check_every_split(const decode_case& c, const std::optional<console::byte_k
 // Everything any input may produce: a key code the PC gives, a mouse report
 // on the screen, a reply with the numbers it carried and a bounded text.
 bool valid(const input_event& e) {
-    constexpr auto scans = std::to_array<int>({3,  15, 59, 60, 61, 62, 63, 64, 65, 66, 67,  68, 71,
-                                               72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 133, 134});
     switch (e.type) {
-    case input_event::kind::key:
-        if (e.code != 0) return e.scan == 0;
-        return std::find(scans.begin(), scans.end(), e.scan) != scans.end();
+    case input_event::kind::key: return testkit::valid_key(e.code, e.scan);
     case input_event::kind::mouse:
         return e.col >= 1 && e.col <= decoder::max_coordinate && e.row >= 1 &&
                e.row <= decoder::max_coordinate && e.buttons <= 7;

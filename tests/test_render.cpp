@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The renderer: the bytes it writes for known changes, and, for long runs of
-// random frames, what a small model of a terminal shows after reading them.
+// random frames, what a strict terminal (libvterm) shows after reading them.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +11,7 @@
 #include "console/cp857.hpp"
 #include "console/palette.hpp"
 #include "console/terminal/render.hpp"
+#include "testkit/strict.hpp"
 
 namespace con = console;
 using con::cell;
@@ -50,205 +51,81 @@ std::string readable(const std::string& s) {
 
 #define EXPECT_BYTES(got, want) EXPECT_EQ(readable(got), readable(want))
 
-// --- a model of a terminal ----------------------------------------------------
-// Reads what the renderer writes, as an xterm does, with every glyph one
-// column wide: cursor moves, erase, colours, double-width lines and text.
-// Anything else (a control byte, a C1 code, an unknown sequence) is
-// recorded as an error.
-struct terminal_model {
-    struct tcell {
-        char32_t ch = U' ';
-        int fg = -1, bg = -1, blink = 0; // PC colours; -1 the terminal's own
-    };
-    int cols, rows;
-    std::vector<tcell> cells;
-    int cx = 1, cy = 1;
-    bool pending = false; // wrap after the last column
-    bool cursor_on = true;
-    char32_t last = 0; // the glyph just written, for a repeat; 0 after anything else
-    tcell pen;
-    colour_depth depth;
-    std::vector<std::string> errors;
-    std::string resize_asked;
-    int bells = 0;
+// --- the frame on a strict terminal -------------------------------------------
 
-    std::vector<bool> doubled; // rows made double-width (ESC # 6)
+// The PC colour a terminal colour is, read the way the depth names the PC's:
+// -1 the terminal's own, -2 no PC colour of this depth.
+int pc_colour(const testkit::shown_cell& c, bool background, colour_depth d) {
+    if (background ? c.bg_default : c.fg_default) return -1;
+    const int index = background ? c.bg_index : c.fg_index;
+    const testkit::rgb v = background ? c.bg : c.fg;
+    const bool direct = background ? c.bg_direct : c.fg_direct;
+    for (std::size_t pc = 0; pc < 16; ++pc) {
+        const con::palette::rgb vga = con::palette::vga[pc];
+        const bool same = d == colour_depth::ansi16 ? index == con::palette::ansi_of[pc % 8] + (pc >= 8 ? 8 : 0)
+                          : d == colour_depth::palette256 ? index == con::palette::xterm_of[pc]
+                                                          : direct && v == testkit::rgb{vga.r, vga.g, vga.b};
+        if (same) return static_cast<int>(pc);
+    }
+    return -2;
+}
 
-    terminal_model(int c, int r, colour_depth d)
-        : cols(c), rows(r), cells(static_cast<std::size_t>(c * r)), depth(d),
-          doubled(static_cast<std::size_t>(r + 1)) {}
-    // The last column of the cursor's row: half the screen on a double-width line.
-    int margin() const {
-        return cy >= 1 && cy <= rows && doubled[static_cast<std::size_t>(cy)] ? cols / 2 : cols;
-    }
-    tcell& at(int x, int y) { return cells[static_cast<std::size_t>((y - 1) * cols + (x - 1))]; }
-
-    void feed(const std::string& s) {
-        std::size_t i = 0;
-        while (i < s.size()) {
-            const auto b = static_cast<unsigned char>(s[i]);
-            if (b == 0x1b) i = escape(s, i);
-            else if (b < 0x20 || b == 0x7f) control(b), ++i, last = 0;
-            else text(cp857::next_utf8(s.data(), s.size(), i));
-        }
-    }
-    void control(unsigned char b) {
-        if (b == '\r') cx = 1, pending = false;
-        else if (b == '\n') ++cy, pending = false;
-        else if (b == '\b') cx = std::max(1, cx - 1), pending = false;
-        else if (b == '\a') ++bells;
-        else errors.push_back("control byte " + std::to_string(b));
-    }
-    void text(char32_t c) {
-        if (c == 0xFFFFFFFF || (c >= 0x80 && c < 0xA0)) return errors.push_back("bad text");
-        if (pending) cx = 1, ++cy, pending = false;
-        if (cy > rows) return errors.push_back("written below the screen");
-        tcell& t = at(cx, cy);
-        t = pen;
-        t.ch = c;
-        last = c;
-        if (cx >= margin()) pending = true;
-        else ++cx;
-    }
-    // Erased cells take the pen's colours, never its blink.
-    void erase(int x, int y, int n) {
-        for (int k = 0; k < n && x + k <= cols; ++k) at(x + k, y) = tcell{U' ', pen.fg, pen.bg, 0};
-    }
-    // As an xterm does; a repeat that ends next to the margin is an error,
-    // as some terminals then wrap the glyph after it.
-    void repeat(int n) {
-        const char32_t c = last;
-        if (c == 0) return errors.push_back("repeat after no glyph");
-        if (cx + n > margin() - 1) return errors.push_back("repeat next to the margin");
-        for (int k = 0; k < n; ++k) text(c);
-    }
-    std::size_t escape(const std::string& s, std::size_t i) {
-        if (i + 2 < s.size() && s[i + 1] == '#' && (s[i + 2] == '6' || s[i + 2] == '5')) {
-            doubled[static_cast<std::size_t>(cy)] = s[i + 2] == '6';
-            last = 0;
-            pending = false;
-            return i + 3;
-        }
-        if (i + 1 >= s.size() || s[i + 1] != '[') return errors.push_back("lone escape"), i + 1;
-        std::size_t j = i + 2;
-        while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';' || s[j] == '?'))
-            ++j;
-        if (j >= s.size()) return errors.push_back("cut sequence"), j;
-        const char32_t glyph = last;
-        last = 0;
-        if (s[j] == 'b') last = glyph;
-        csi(s.substr(i + 2, j - i - 2), s[j]);
-        if (s[j] != 'b') last = 0;
-        return j + 1;
-    }
-    static std::vector<int> numbers(const std::string& p) {
-        std::vector<int> v{0};
-        for (const char c : p)
-            if (c == ';') v.push_back(0);
-            else if (c != '?') v.back() = v.back() * 10 + (c - '0');
-        return v;
-    }
-    void csi(const std::string& p, char final) {
-        const std::vector<int> n = numbers(p);
-        const int n1 = std::max(1, n[0]);
-        pending = false;
-        switch (final) {
-        case 'H': cy = n1, cx = n.size() > 1 ? std::max(1, n[1]) : 1; break;
-        case 'G': cx = std::min(margin(), n1); break;
-        case 'd': cy = std::min(rows, n1); break;
-        case 'C': cx = std::min(margin(), cx + n1); break;
-        case 'B': cy = std::min(rows, cy + n1); break;
-        case 'J':
-            if (n[0] != 2 && n[0] != 0) errors.push_back("erase " + p);
-            if (n[0] == 2) std::fill(doubled.begin(), doubled.end(), false); // as a DEC terminal does
-            for (int y = n[0] == 2 ? 1 : cy; y <= rows; ++y) erase(y == cy && n[0] == 0 ? cx : 1, y, cols);
-            break;
-        case 'K':
-            if (n[0] != 0) errors.push_back("erase in line " + p);
-            erase(cx, cy, cols);
-            break;
-        case 'X': erase(cx, cy, n1); break;
-        case 'b': repeat(n1); break;
-        case 'm': sgr(n); break;
-        case 'h':
-        case 'l':
-            if (p == "?25") cursor_on = final == 'h';
-            else errors.push_back("mode " + p);
-            break;
-        case 't': resize_asked = p; break;
-        default: errors.push_back(std::string("sequence ") + final);
-        }
-    }
-    int from_xterm(int index) const {
-        for (int c = 0; c < 16; ++c)
-            if (con::palette::xterm_of[static_cast<std::size_t>(c)] == index) return c;
-        return -2;
-    }
-    int from_rgb(int r, int g, int b) const {
-        for (int c = 0; c < 16; ++c) {
-            const con::palette::rgb v = con::palette::vga[static_cast<std::size_t>(c)];
-            if (v.r == r && v.g == g && v.b == b) return c;
-        }
-        return -2;
-    }
-    int from_ansi(int a) const {
-        for (int c = 0; c < 8; ++c)
-            if (con::palette::ansi_of[static_cast<std::size_t>(c)] == a) return c;
-        return -2;
-    }
-    void sgr(const std::vector<int>& n) {
-        for (std::size_t k = 0; k < n.size(); ++k) {
-            const int v = n[k];
-            const bool extended = (v == 38 || v == 48) && k + 1 < n.size();
-            int& target = v == 38 || (v >= 30 && v <= 37) || (v >= 90 && v <= 97) ? pen.fg : pen.bg;
-            if (v == 0) pen = tcell{};
-            else if (v == 5 || v == 25) pen.blink = v == 5;
-            else if (v >= 30 && v <= 37) target = from_ansi(v - 30);
-            else if (v >= 90 && v <= 97) target = from_ansi(v - 90) + 8;
-            else if (v >= 40 && v <= 47) target = from_ansi(v - 40);
-            else if (v >= 100 && v <= 107) target = from_ansi(v - 100) + 8;
-            else if (extended && n[k + 1] == 5 && k + 2 < n.size()) target = from_xterm(n[k + 2]), k += 2;
-            else if (extended && n[k + 1] == 2 && k + 4 < n.size())
-                target = from_rgb(n[k + 2], n[k + 3], n[k + 4]), k += 4;
-            else errors.push_back("colour " + std::to_string(v));
-        }
-    }
-    // Checks the screen against the frame the renderer was given, as it is
-    // seen: a full block that does not blink is the same as a blank on its
-    // colour. The rows of a double-width picture are checked in their own
-    // columns, each drawn two wide.
-    ::testing::AssertionResult shows(const con::frame& f) {
-        if (!errors.empty()) return ::testing::AssertionFailure() << errors.front();
-        const int w = f.cols == 40 ? 2 : 1;
-        for (int y = 1; y <= f.rows; ++y) {
-            const bool dw = doubled[static_cast<std::size_t>(y)];
-            if (dw && w != 2) return ::testing::AssertionFailure() << "row " << y << " left double-width";
-            for (int x = 1; x <= f.cols; ++x) {
-                cell c = f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
-                if (f.mouse_visible && x == f.mouse_x && y == f.mouse_y) c.attr ^= 0x77;
-                tcell want{cp857::glyph(c.ch), c.attr & 15, c.attr >> 4 & 7, c.attr >> 7};
-                if (c.ch == 0xDB && want.blink == 0) want = {U' ', want.fg, want.fg, 0};
-                for (int half = 0; half < (dw ? 1 : w); ++half) {
-                    const tcell& t = at(dw ? x : w * (x - 1) + 1 + half, y);
-                    // A blank shows its background alone.
-                    const bool blank = half != 0 || want.ch == U' ';
-                    if (t.ch != (half ? U' ' : want.ch) || t.bg != want.bg ||
-                        (!blank && (t.fg != want.fg || t.blink != want.blink)))
-                        return ::testing::AssertionFailure() << "cell " << x << "," << y << " half " << half;
-                }
-            }
-        }
-        for (int y = 1; y <= rows; ++y)
-            for (int x = 1; x <= cols; ++x)
-                if ((x > f.cols * w || y > f.rows) && (at(x, y).ch != U' ' || at(x, y).bg != -1))
-                    return ::testing::AssertionFailure() << "beyond the picture at " << x << "," << y;
-        if (cursor_on != f.cursor_visible) return ::testing::AssertionFailure() << "cursor visibility";
-        const int step = cy >= 1 && cy <= rows && doubled[static_cast<std::size_t>(cy)] ? 1 : w;
-        if (f.cursor_visible && (cx != step * (f.cursor_x - 1) + 1 || cy != f.cursor_y))
-            return ::testing::AssertionFailure() << "cursor at " << cx << "," << cy;
-        return ::testing::AssertionSuccess();
-    }
+struct pc_seen {
+    char32_t ch;
+    int fg, bg;
+    bool blink;
 };
+
+// What a terminal cell shows, in PC colours.
+pc_seen seen(const testkit::shown_cell& c, colour_depth d) {
+    return {c.ch, pc_colour(c, false, d), pc_colour(c, true, d), c.blink};
+}
+
+// What the cell of the frame must show: a full block that does not blink is
+// a blank on its colour; the mouse cursor is the cell in inverted colours.
+pc_seen wanted(const con::frame& f, int x, int y) {
+    cell c = f.cells[static_cast<std::size_t>((y - 1) * f.cols + (x - 1))];
+    if (f.mouse_visible && x == f.mouse_x && y == f.mouse_y) c.attr ^= 0x77;
+    pc_seen want{cp857::glyph(c.ch), c.attr & 15, c.attr >> 4 & 7, c.attr >> 7 != 0};
+    if (c.ch == 0xDB && !want.blink) want = {U' ', want.fg, want.fg, false};
+    return want;
+}
+
+// A blank shows its background alone; the second column of a cell drawn
+// two wide is a blank on the cell's background.
+bool same_look(const pc_seen& t, const pc_seen& want, bool second_half) {
+    const bool blank = second_half || want.ch == U' ';
+    return t.ch == (second_half ? U' ' : want.ch) && t.bg == want.bg &&
+           (blank || (t.fg == want.fg && t.blink == want.blink));
+}
+
+// The terminal shows exactly the frame the renderer was given, having taken
+// every byte as a known control. The rows of a 40-column picture are checked
+// in their own columns, each drawn two wide, or one wide on a double-width line.
+::testing::AssertionResult shows(const testkit::strict_terminal& t, const con::frame& f, colour_depth d) {
+    if (const auto faults = t.faults(); !faults.empty()) return ::testing::AssertionFailure() << faults.front();
+    const testkit::emulator& e = t.screen();
+    if (e.scrolled_off() != 0) return ::testing::AssertionFailure() << "the screen scrolled";
+    const int w = f.cols == 40 ? 2 : 1;
+    for (int y = 1; y <= f.rows; ++y) {
+        const bool dw = e.double_width(y);
+        if (dw && w != 2) return ::testing::AssertionFailure() << "row " << y << " left double-width";
+        for (int x = 1; x <= f.cols; ++x)
+            for (int half = 0; half < (dw ? 1 : w); ++half)
+                if (!same_look(seen(e.at(dw ? x : w * (x - 1) + 1 + half, y), d), wanted(f, x, y), half != 0))
+                    return ::testing::AssertionFailure() << "cell " << x << "," << y << " half " << half;
+    }
+    for (int y = 1; y <= e.rows(); ++y)
+        for (int x = 1; x <= e.cols(); ++x)
+            if ((x > f.cols * w || y > f.rows) && (e.at(x, y).ch != U' ' || !e.at(x, y).bg_default))
+                return ::testing::AssertionFailure() << "beyond the picture at " << x << "," << y;
+    if (e.cursor_visible() != f.cursor_visible) return ::testing::AssertionFailure() << "cursor visibility";
+    const auto [cx, cy] = e.cursor();
+    const int step = e.double_width(cy) ? 1 : w;
+    if (f.cursor_visible && (cx != step * (f.cursor_x - 1) + 1 || cy != f.cursor_y))
+        return ::testing::AssertionFailure() << "cursor at " << cx << "," << cy;
+    return ::testing::AssertionSuccess();
+}
 
 std::string row_of_blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
@@ -427,10 +304,10 @@ TEST(Render, NoControlByteForAnyOfThe256Codes) {
         for (int i = 0; i < 80 * 25; ++i)
             p.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i % 256),
                                                     static_cast<std::uint8_t>(i % 256)};
-        terminal_model t(80, 25, d);
+        testkit::strict_terminal t(80, 25);
         const std::string bytes = render(r, p);
         t.feed(bytes);
-        EXPECT_TRUE(t.shows(p.frame()));
+        EXPECT_TRUE(shows(t, p.frame(), d));
         for (const char c : bytes) {
             const auto b = static_cast<unsigned char>(c);
             EXPECT_TRUE(b >= 0x20 || b == 0x1b || b == '\r' || b == '\n' || b == '\b') << int(b);
@@ -483,13 +360,13 @@ TEST(Render, FortyColumnsDrawEachCellTwoColumnsWide) {
 TEST(Render, FortyColumnsOnDoubleWidthLines) {
     con::renderer r({colour_depth::ansi16, {.double_width_lines = true}});
     picture p(40, 25);
-    terminal_model m(80, 25, colour_depth::ansi16);
+    testkit::strict_terminal m(80, 25);
     const std::string first = render(r, p);
     EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J\x1b#6\r\n\x1b#6", 0), 0U) << readable(first.substr(0, 40));
     EXPECT_NE(first.find(row_of_blanks(40) + "\r\n"), std::string::npos);
     EXPECT_EQ(first.find(row_of_blanks(41)), std::string::npos);
     m.feed(first);
-    EXPECT_TRUE(m.shows(p.frame()));
+    EXPECT_TRUE(shows(m, p.frame(), colour_depth::ansi16));
     p.at(3, 1) = {'A', 0x1E};
     p.at(4, 1) = {4, 0x1E}; // a diamond: placed absolutely after it, as anywhere
     p.at(5, 1) = {'B', 0x1E};
@@ -498,12 +375,12 @@ TEST(Render, FortyColumnsOnDoubleWidthLines) {
     const std::string out = render(r, p);
     EXPECT_BYTES(out, "\x1b[1;3H\x1b[93;44mA\xe2\x99\xa6\x1b[5GB\r\n\x1b[9C\x1b[?25h");
     m.feed(out);
-    EXPECT_TRUE(m.shows(p.frame()));
+    EXPECT_TRUE(shows(m, p.frame(), colour_depth::ansi16));
     picture wide(80, 25);
     const std::string back = render(r, wide);
     EXPECT_NE(back.find("\x1b#5"), std::string::npos);
     m.feed(back);
-    EXPECT_TRUE(m.shows(wide.frame()));
+    EXPECT_TRUE(shows(m, wide.frame(), colour_depth::ansi16));
 }
 
 // --- full blocks ----------------------------------------------------------------
@@ -530,13 +407,13 @@ TEST(Render, FullBlocksAreBlanksOnTheirColour) {
     for (const row& t : table) {
         con::renderer r({t.depth});
         picture p;
-        terminal_model m(80, 25, t.depth);
+        testkit::strict_terminal m(80, 25);
         m.feed(render(r, p));
         p.at(10, 5) = t.c;
         const std::string out = render(r, p);
         EXPECT_BYTES(out, t.bytes) << int(t.c.ch) << " " << int(t.c.attr);
         m.feed(out);
-        EXPECT_TRUE(m.shows(p.frame())) << int(t.c.ch) << " " << int(t.c.attr);
+        EXPECT_TRUE(shows(m, p.frame(), t.depth)) << int(t.c.ch) << " " << int(t.c.attr);
     }
 }
 
@@ -547,7 +424,7 @@ TEST(Render, FullBlocksAndBlanksOnTheirColourAreOneThing) {
     con::renderer r({colour_depth::palette256, {.erase_in_colour = true}});
     picture p;
     for (int x = 1; x <= 80; ++x) p.at(x, 3) = {' ', 0x77}; // grey blanks, in grey
-    terminal_model m(80, 25, colour_depth::palette256);
+    testkit::strict_terminal m(80, 25);
     m.feed(render(r, p));
     for (int x = 1; x <= 40; ++x) p.at(x, 3) = {0xDB, 0x77}; // grey blocks over them
     EXPECT_EQ(render(r, p), "");
@@ -556,7 +433,7 @@ TEST(Render, FullBlocksAndBlanksOnTheirColourAreOneThing) {
     const std::string out = render(r, p); // the pen is grey on grey from row 3 already
     EXPECT_BYTES(out, "\x1b[2B\x1b[K");   // down two rows from the erase on row 3
     m.feed(out);
-    EXPECT_TRUE(m.shows(p.frame()));
+    EXPECT_TRUE(shows(m, p.frame(), colour_depth::palette256));
 }
 
 // --- the mouse cursor, the text cursor, bells --------------------------------
@@ -599,11 +476,11 @@ TEST(Render, ATooSmallTerminalShowsWhatIsNeeded) {
     // Another size, still too small: shown again.
     EXPECT_BYTES(render(r, p, {12, 6}), "\x1b[0m\x1b[H\x1b[2J\x1b[?25l\x1b[3;1H80x50 needed");
     // Large enough again: the whole picture, from a cleared screen.
-    terminal_model t(100, 60, colour_depth::ansi16);
+    testkit::strict_terminal t(100, 60);
     const std::string grown = render(r, p, {100, 60});
     EXPECT_EQ(grown.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0U);
     t.feed(grown);
-    EXPECT_TRUE(t.shows(p.frame()));
+    EXPECT_TRUE(shows(t, p.frame(), colour_depth::ansi16));
 }
 
 TEST(Render, NoticeTextsFitTheTerminal) {
@@ -714,9 +591,9 @@ TEST(Render, AFreshFrameIsErasedInTheColoursOfItsMostCommonBlank) {
         p.at(5, 3) = {'x', 0x1E};
         const std::string out = render(r, p, t.size);
         EXPECT_BYTES(out, t.bytes) << t.size.cols << "x" << t.size.rows;
-        terminal_model m(t.size.cols, t.size.rows, colour_depth::palette256);
+        testkit::strict_terminal m(t.size.cols, t.size.rows);
         m.feed(out);
-        EXPECT_TRUE(m.shows(p.frame())) << t.size.cols << "x" << t.size.rows;
+        EXPECT_TRUE(shows(m, p.frame(), colour_depth::palette256)) << t.size.cols << "x" << t.size.rows;
         EXPECT_EQ(render(r, p, t.size), "");
     }
 }
@@ -746,13 +623,13 @@ TEST(Render, RunsOfBlanksAreErasedWhenThatIsShorter) {
         con::renderer r({colour_depth::palette256, erasing});
         picture p;
         for (cell& c : p.cells) c.ch = 'x';
-        terminal_model m(t.size.cols, t.size.rows, colour_depth::palette256);
+        testkit::strict_terminal m(t.size.cols, t.size.rows);
         m.feed(render(r, p, t.size));
         for (int x = t.from; x <= t.to; ++x) p.at(x, 5) = {' ', t.attr};
         const std::string out = render(r, p, t.size);
         EXPECT_BYTES(out, t.bytes) << t.from << "-" << t.to << " on " << t.size.cols;
         m.feed(out);
-        EXPECT_TRUE(m.shows(p.frame())) << t.from << "-" << t.to << " on " << t.size.cols;
+        EXPECT_TRUE(shows(m, p.frame(), colour_depth::palette256)) << t.from << "-" << t.to << " on " << t.size.cols;
     }
 }
 
@@ -793,14 +670,14 @@ TEST(Render, RunsOfOneGlyphAreRepeatedWhenThatIsShorter) {
     for (const row& t : table) {
         con::renderer r({colour_depth::ansi16, repeating});
         picture p(t.cols, 25);
-        terminal_model m(80, 25, colour_depth::ansi16);
+        testkit::strict_terminal m(80, 25);
         m.feed(render(r, p));
         for (int x = t.from; x <= t.to; ++x) p.at(x, 5).ch = t.ch;
         const std::string out = render(r, p);
         if (!t.bytes.empty()) EXPECT_BYTES(out, t.bytes) << int(t.ch) << " " << t.from << "-" << t.to;
         else EXPECT_EQ(out.find('b'), std::string::npos) << readable(out);
         m.feed(out);
-        EXPECT_TRUE(m.shows(p.frame())) << int(t.ch) << " " << t.from << "-" << t.to;
+        EXPECT_TRUE(shows(m, p.frame(), colour_depth::ansi16)) << int(t.ch) << " " << t.from << "-" << t.to;
     }
 }
 
@@ -829,7 +706,7 @@ TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
                         continue; // only erasing tells below from beside
                     con::renderer r({d, caps});
                     picture p(s.cols, s.rows);
-                    terminal_model t(size.cols, size.rows, d);
+                    testkit::strict_terminal t(size.cols, size.rows);
                     std::size_t bytes = 0;
                     for (int n = 0; n < 300; ++n) {
                         const int changes = pick(0, 3) == 0 ? pick(0, 400) : pick(0, 6);
@@ -854,7 +731,7 @@ TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
                         const std::string out = render(r, p, size);
                         bytes += out.size();
                         t.feed(out);
-                        ASSERT_TRUE(t.shows(p.frame()))
+                        ASSERT_TRUE(shows(t, p.frame(), d))
                             << "frame " << n << (exact ? " exact" : " larger") << " erase "
                             << caps.erase_in_colour << " repeat " << caps.repeat;
                     }
