@@ -10,6 +10,7 @@
 
 #include "console/console.hpp"
 #include "console/headless/host.hpp"
+#include "testkit/snapshot.hpp"
 
 // The program's own functions, as its one source unit defines them.
 namespace cizim {
@@ -110,42 +111,30 @@ inline bool shows_glyph(console::cell c) {
     return c.ch != ' ' && c.ch != 0 && c.ch != 0xFF && fg(c) != bg(c);
 }
 
+// A glyph shown as it is; blanks where only the background shows.
+inline char32_t seen(console::cell c) { return shows_glyph(c) ? cp857::glyph(c.ch) : U' '; }
+// The foreground colour of a shown glyph, '.' where only the background shows.
+inline char seen_colour(console::cell c) { return shows_glyph(c) ? testkit::hex(fg(c)) : '.'; }
+inline char background(console::cell c) { return testkit::hex(bg(c)); }
+
 // What row `y` shows from column x1 to x2: its glyphs, blanks where only the
 // background shows.
-inline std::string text(const console::screen& s, int y, int x1, int x2) {
-    std::string out;
-    for (int x = x1; x <= x2; ++x) {
-        const console::cell c = s.at(x, y);
-        cp857::append_utf8(out, shows_glyph(c) ? cp857::glyph(c.ch) : U' ');
-    }
-    return out;
-}
-
-inline char hex(int v) { return "0123456789ABCDEF"[v & 15]; }
-
-// The foreground colour of every shown glyph, '.' where only the background shows.
+inline std::string text(const console::screen& s, int y, int x1, int x2) { return testkit::row(s, y, x1, x2, seen); }
 inline std::string colours(const console::screen& s, int y, int x1, int x2) {
-    std::string out;
-    for (int x = x1; x <= x2; ++x) {
-        const console::cell c = s.at(x, y);
-        out += shows_glyph(c) ? hex(fg(c)) : '.';
-    }
-    return out;
+    return testkit::row(s, y, x1, x2, seen_colour);
 }
-
 inline std::string backgrounds(const console::screen& s, int y, int x1, int x2) {
-    std::string out;
-    for (int x = x1; x <= x2; ++x) out += hex(bg(s.at(x, y)));
-    return out;
+    return testkit::row(s, y, x1, x2, background);
 }
 
 // The whole screen as seen: per cell its glyph and colour, or its
 // background alone where no glyph shows.
 inline std::vector<std::string> picture(const console::screen& s) {
+    const testkit::pc_cells p(s);
     std::vector<std::string> rows;
-    for (int y = 1; y <= s.rows(); ++y)
-        rows.push_back(text(s, y, 1, s.cols()) + '|' + colours(s, y, 1, s.cols()) + '|' +
-                       backgrounds(s, y, 1, s.cols()));
+    for (int y = 1; y <= p.rows; ++y)
+        rows.push_back(testkit::row(p, y, 1, 0, seen) + '|' + testkit::row(p, y, 1, 0, seen_colour) + '|' +
+                       testkit::row(p, y, 1, 0, background));
     return rows;
 }
 

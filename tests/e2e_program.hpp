@@ -22,6 +22,7 @@
 
 #include "pty_util.hpp"
 #include "testkit/emulator.hpp"
+#include "testkit/snapshot.hpp"
 
 namespace e2e {
 
@@ -338,28 +339,14 @@ inline bool solid(const pc_look& l, int c) {
     return (l.ch == U'█' && l.fg == c) || (l.ch == U' ' && !l.blink && l.bg == c);
 }
 
-// The terminal column of PC column `x`: each cell of the 40-column mode is
-// two terminal columns wide.
-inline int terminal_col(int x, int mode_cols) { return mode_cols == 40 ? 2 * x - 1 : x; }
-
-// What the user sees in a cell: a blank on a colour is a full block in that
-// colour (the renderer draws full blocks so, which no font leaves a seam in).
-inline char32_t seen_glyph(const shown_cell& c) {
-    const bool blank = c.ch == U' ' || c.ch == U'\u00A0';
-    return blank && !c.blink && !c.bg_default && !c.fg_default && c.fg == c.bg ? U'█' : c.ch;
-}
+using testkit::pc_text;
+using testkit::seen_glyph;
+using testkit::terminal_col;
 
 inline pc_look look(const emulator& e, int x, int y, int mode_cols, depth d) {
     const shown_cell c = e.at(terminal_col(x, mode_cols), y);
     const char32_t ch = seen_glyph(c);
     return {ch, pc_colour_of(c, false, d), pc_colour_of(c, true, d), c.blink, ch != c.ch};
-}
-
-// The characters of PC row `y` from column `x`, `n` cells, as UTF-8, as seen.
-inline std::string pc_text(const emulator& e, int x, int y, int n, int mode_cols = 80) {
-    std::string s;
-    for (int k = 0; k < n; ++k) cp857::append_utf8(s, seen_glyph(e.at(terminal_col(x + k, mode_cols), y)));
-    return s;
 }
 
 } // namespace e2e

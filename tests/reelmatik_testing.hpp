@@ -14,6 +14,7 @@
 #include "console/cp857.hpp"
 #include "console/headless/host.hpp"
 #include "console/screen.hpp"
+#include "testkit/snapshot.hpp"
 
 namespace reelmatik {
 extern std::int16_t para, harcanan, kazanilan;
@@ -86,21 +87,12 @@ inline std::vector<int> opening_delays() {
     return d;
 }
 
-// A copy of the cells of a screen model or a kept frame, read 1-based.
-struct picture {
-    int cols, rows;
-    std::vector<console::cell> cells;
-    picture(const console::screen& s)
-        : cols(s.cols()), rows(s.rows()), cells(s.cells().begin(), s.cells().end()) {}
-    picture(const console::headless_host::kept_frame& f) : cols(f.cols), rows(f.rows), cells(f.cells) {}
-    console::cell at(int x, int y) const { return cells[static_cast<std::size_t>((y - 1) * cols + (x - 1))]; }
+// The cells of a screen model or a kept frame, read 1-based.
+struct picture : testkit::pc_cells {
+    using pc_cells::pc_cells;
 
     // Columns x1 to x2 of row y as the PC shows them (code 0 as a blank).
-    std::string text(int y, int x1 = 1, int x2 = 0) const {
-        std::string out;
-        for (int x = x1; x <= (x2 == 0 ? cols : x2); ++x) cp857::append_utf8(out, cp857::glyph(at(x, y).ch));
-        return out;
-    }
+    std::string text(int y, int x1 = 1, int x2 = 0) const { return testkit::text(*this, y, x1, x2); }
     // Row y without its trailing blanks.
     std::string line(int y) const {
         std::string t = text(y);
@@ -109,9 +101,7 @@ struct picture {
     }
     // The attributes of columns x1 to x2 of row y, one letter each.
     std::string colours(int y, int x1 = 1, int x2 = 0) const {
-        std::string out;
-        for (int x = x1; x <= (x2 == 0 ? cols : x2); ++x) out += letter(at(x, y).attr);
-        return out;
+        return testkit::row(*this, y, x1, x2, [](console::cell c) { return letter(c.attr); });
     }
     // Every cell of columns x1 to x2 of row y has attribute `a`.
     bool all(int y, int x1, int x2, std::uint8_t a) const {

@@ -146,10 +146,7 @@ void expect_status(int status, int sig) {
 
 // The game's title, "S L O T" from PC column 17 of row 10, in a snapshot.
 bool title_in(const std::vector<shown_cell>& picture) {
-    std::string t;
-    for (int col = 33; col <= 45; col += 2)
-        cp857::append_utf8(t, picture[static_cast<std::size_t>(9 * 80 + col - 1)].ch);
-    return t == "S L O T";
+    return testkit::text(picture, 80, 17, 10, 7, 40) == "S L O T";
 }
 
 enum class stop_by { sigtstp, ctrl_z, sigstop };

@@ -6,6 +6,7 @@
 
 #include "console/cp857.hpp"
 #include "console/screen.hpp"
+#include "testkit/snapshot.hpp"
 
 using console::screen;
 
@@ -16,11 +17,7 @@ void write(screen& s, std::string_view text, bool keep = false) {
         keep ? s.put_keep(static_cast<std::uint8_t>(c)) : s.put(static_cast<std::uint8_t>(c));
 }
 
-std::string row(const screen& s, int y) {
-    std::string r;
-    for (int x = 1; x <= s.cols(); ++x) r += static_cast<char>(s.at(x, y).ch);
-    return r;
-}
+std::string row(const screen& s, int y) { return testkit::bytes(s, y); }
 
 } // namespace
 

@@ -20,10 +20,6 @@ namespace {
 using console::headless_host;
 namespace term = console::term;
 
-wine::picture picture_of(const console::screen& m) {
-    const auto c = m.cells();
-    return {m.cols(), m.rows(), {c.begin(), c.end()}};
-}
 
 // The headless run of reelmatik with `keys` typed a minute in (long after
 // the opening): the picture it stands at when the keys run out, or at its end.
@@ -32,7 +28,7 @@ wine::picture reelmatik_after(const std::vector<std::string>& keys) {
     std::int64_t at = 60'000;
     for (const std::string& k : keys) h.input_at(at += 10'000, k);
     wine::picture p;
-    console::run(h, reelmatik::main, [&p](console::session& s) { p = picture_of(s.model); });
+    console::run(h, reelmatik::main, [&p](console::session& s) { p = wine::picture(s.model); });
     return p;
 }
 
@@ -45,7 +41,7 @@ wine::picture opening_end() {
     console::run(h, reelmatik::main);
     wine::picture p;
     for (const auto& f : h.kept_frames())
-        if (f.cols == 40) p = {f.cols, f.rows, f.cells};
+        if (f.cols == 40) p = f;
     return p;
 }
 

@@ -245,10 +245,7 @@ wine::picture headless_stroke() {
     h.input_at(at += 100, console::term::sgr_release(0, stroke.back().first, stroke.back().second));
     h.input_at(at += 100, console::term::sgr_move(rest.first, rest.second));
     wine::picture p;
-    console::run(h, cizim::main, [&p](console::session& s) {
-        const auto c = s.model.cells();
-        p = {s.model.cols(), s.model.rows(), {c.begin(), c.end()}};
-    });
+    console::run(h, cizim::main, [&p](console::session& s) { p = s.model; });
     return p;
 }
 

@@ -19,6 +19,7 @@
 #include "console/screen.hpp"
 #include "pty_util.hpp"
 #include "testkit/emulator.hpp"
+#include "testkit/snapshot.hpp"
 
 namespace wine {
 
@@ -55,11 +56,7 @@ inline look look_of(console::cell c) {
     return {cp857::glyph(c.ch), ansi(fg), ansi((c.attr >> 4) & 7)};
 }
 
-struct picture {
-    int cols = 80, rows = 25;
-    std::vector<console::cell> cells;
-    console::cell at(int x, int y) const { return cells[console::cell_index(cols, x, y)]; }
-};
+using picture = testkit::pc_cells;
 
 // Where the emulator's rows `from` on differ from the picture's rows from
 // `first` (1-based): a few of the differences, described; empty when none.
