@@ -23,11 +23,10 @@ struct pc_cells {
     std::vector<console::cell> cells;
 
     pc_cells() = default;
-    pc_cells(int c, int r, std::vector<console::cell> v) : cols(c), rows(r), cells(std::move(v)) {}
-    pc_cells(const console::screen& s) // NOLINT(google-explicit-constructor): a picture of either
+    // From either without a cast: a test reads a model and a kept frame alike.
+    pc_cells(const console::screen& s)
         : cols(s.cols()), rows(s.rows()), cells(s.cells().begin(), s.cells().end()) {}
-    pc_cells(const console::headless_host::kept_frame& f) // NOLINT(google-explicit-constructor)
-        : cols(f.cols), rows(f.rows), cells(f.cells) {}
+    pc_cells(const console::headless_host::kept_frame& f) : cols(f.cols), rows(f.rows), cells(f.cells) {}
     console::cell at(int x, int y) const { return cells[static_cast<std::size_t>((y - 1) * cols + (x - 1))]; }
 };
 
@@ -36,18 +35,22 @@ inline void put(std::string& out, char c) { out += c; }
 
 // Columns x1 to x2 (0: to the last) of row y, each cell as `show` gives it:
 // a char32_t is written as UTF-8, a char as it is.
-template <class Show>
-std::string row(const pc_cells& p, int y, int x1, int x2, Show show) {
+template <class Show> std::string row(const pc_cells& p, int y, int x1, int x2, Show show) {
     std::string out;
     for (int x = x1; x <= (x2 == 0 ? p.cols : x2); ++x) put(out, show(p.at(x, y)));
     return out;
 }
 
-// Every row, whole, as `show` gives its cells.
-template <class Show>
-std::vector<std::string> rows(const pc_cells& p, Show show) {
+// Every row, whole, as each of `shows` gives its cells, the readings joined
+// by '|' (text, then colours, say).
+template <class... Show> std::vector<std::string> rows(const pc_cells& p, Show... shows) {
     std::vector<std::string> out;
-    for (int y = 1; y <= p.rows; ++y) out.push_back(row(p, y, 1, 0, show));
+    for (int y = 1; y <= p.rows; ++y) {
+        std::string r;
+        bool first = true;
+        ((r += (first ? "" : "|") + row(p, y, 1, 0, shows), first = false), ...);
+        out.push_back(r);
+    }
     return out;
 }
 
@@ -81,13 +84,6 @@ inline std::string pc_text(const emulator& e, int x, int y, int n, int mode_cols
     std::string s;
     for (int k = 0; k < n; ++k) put(s, seen_glyph(e.at(terminal_col(x + k, mode_cols), y)));
     return s;
-}
-
-// Every terminal row as its characters, column by column, in UTF-8.
-inline std::vector<std::string> text_rows(const emulator& e) {
-    std::vector<std::string> out;
-    for (int y = 1; y <= e.rows(); ++y) out.push_back(e.text(1, y, e.cols()));
-    return out;
 }
 
 // The characters of PC row `y` from column `x`, `n` cells, of a picture an

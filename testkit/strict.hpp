@@ -31,15 +31,24 @@ class strict_terminal {
 public:
     strict_terminal(int cols, int rows) : screen_(cols, rows) {
         static const VTermParserCallbacks unhandled = {
-            nullptr, &strict_terminal::unknown_control, nullptr, &strict_terminal::unknown_csi,
-            &strict_terminal::unknown_osc, &strict_terminal::unknown_dcs, nullptr,
+            nullptr,
+            &strict_terminal::unknown_control,
+            nullptr,
+            &strict_terminal::unknown_csi,
+            &strict_terminal::unknown_osc,
+            &strict_terminal::unknown_dcs,
+            nullptr,
         };
         screen_.on_unrecognised(unhandled, this);
         reader_ = vterm_new(rows, cols);
         vterm_set_utf8(reader_, 1);
         static const VTermParserCallbacks split = {
-            &strict_terminal::read_text, &strict_terminal::read_control, &strict_terminal::read_escape,
-            &strict_terminal::read_csi,  &strict_terminal::read_string,  &strict_terminal::read_string,
+            &strict_terminal::read_text,
+            &strict_terminal::read_control,
+            &strict_terminal::read_escape,
+            &strict_terminal::read_csi,
+            &strict_terminal::read_string,
+            &strict_terminal::read_string,
             nullptr,
         };
         vterm_parser_set_callbacks(reader_, &split, this);
@@ -185,7 +194,8 @@ private:
     static bool missing(long a) { return CSI_ARG_IS_MISSING(a); }
     static std::string listed(const std::vector<long>& a) {
         std::string s;
-        for (const long v : a) s += (s.empty() ? "" : ";") + (missing(v) ? std::string() : std::to_string(CSI_ARG(v)));
+        for (const long v : a)
+            s += (s.empty() ? "" : ";") + (missing(v) ? std::string() : std::to_string(CSI_ARG(v)));
         return s;
     }
     // The escape sequences libvterm's state acts on (those of a letter from

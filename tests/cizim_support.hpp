@@ -119,7 +119,9 @@ inline char background(console::cell c) { return testkit::hex(bg(c)); }
 
 // What row `y` shows from column x1 to x2: its glyphs, blanks where only the
 // background shows.
-inline std::string text(const console::screen& s, int y, int x1, int x2) { return testkit::row(s, y, x1, x2, seen); }
+inline std::string text(const console::screen& s, int y, int x1, int x2) {
+    return testkit::row(s, y, x1, x2, seen);
+}
 inline std::string colours(const console::screen& s, int y, int x1, int x2) {
     return testkit::row(s, y, x1, x2, seen_colour);
 }
@@ -130,12 +132,7 @@ inline std::string backgrounds(const console::screen& s, int y, int x1, int x2) 
 // The whole screen as seen: per cell its glyph and colour, or its
 // background alone where no glyph shows.
 inline std::vector<std::string> picture(const console::screen& s) {
-    const testkit::pc_cells p(s);
-    std::vector<std::string> rows;
-    for (int y = 1; y <= p.rows; ++y)
-        rows.push_back(testkit::row(p, y, 1, 0, seen) + '|' + testkit::row(p, y, 1, 0, seen_colour) + '|' +
-                       testkit::row(p, y, 1, 0, background));
-    return rows;
+    return testkit::rows(s, seen, seen_colour, background);
 }
 
 } // namespace cizim_test

@@ -62,7 +62,8 @@ int pc_colour(const testkit::shown_cell& c, bool background, colour_depth d) {
     const bool direct = background ? c.bg_direct : c.fg_direct;
     for (std::size_t pc = 0; pc < 16; ++pc) {
         const con::palette::rgb vga = con::palette::vga[pc];
-        const bool same = d == colour_depth::ansi16 ? index == con::palette::ansi_of[pc % 8] + (pc >= 8 ? 8 : 0)
+        const bool same = d == colour_depth::ansi16
+                              ? index == con::palette::ansi_of[pc % 8] + (pc >= 8 ? 8 : 0)
                           : d == colour_depth::palette256 ? index == con::palette::xterm_of[pc]
                                                           : direct && v == testkit::rgb{vga.r, vga.g, vga.b};
         if (same) return static_cast<int>(pc);
@@ -103,7 +104,8 @@ bool same_look(const pc_seen& t, const pc_seen& want, bool second_half) {
 // every byte as a known control. The rows of a 40-column picture are checked
 // in their own columns, each drawn two wide, or one wide on a double-width line.
 ::testing::AssertionResult shows(const testkit::strict_terminal& t, const con::frame& f, colour_depth d) {
-    if (const auto faults = t.faults(); !faults.empty()) return ::testing::AssertionFailure() << faults.front();
+    if (const auto faults = t.faults(); !faults.empty())
+        return ::testing::AssertionFailure() << faults.front();
     const testkit::emulator& e = t.screen();
     if (e.scrolled_off() != 0) return ::testing::AssertionFailure() << "the screen scrolled";
     const int w = f.cols == 40 ? 2 : 1;
@@ -629,7 +631,8 @@ TEST(Render, RunsOfBlanksAreErasedWhenThatIsShorter) {
         const std::string out = render(r, p, t.size);
         EXPECT_BYTES(out, t.bytes) << t.from << "-" << t.to << " on " << t.size.cols;
         m.feed(out);
-        EXPECT_TRUE(shows(m, p.frame(), colour_depth::palette256)) << t.from << "-" << t.to << " on " << t.size.cols;
+        EXPECT_TRUE(shows(m, p.frame(), colour_depth::palette256))
+            << t.from << "-" << t.to << " on " << t.size.cols;
     }
 }
 

@@ -40,7 +40,8 @@ const strict_case cases[] = {
     {"a repeat before any glyph", {"\x1b[5b"}, "a repeat after no glyph"},
     {"a repeat after a move", {"a\x1b[H\x1b[3b"}, "a repeat after no glyph"},
     {"a repeat into the last two columns", {"\x1b[70Ga\x1b[9b"}, "a repeat next to the margin"},
-    {"a repeat into the last two columns of a double-width line", {"\x1b#6\x1b[30Ga\x1b[9b"},
+    {"a repeat into the last two columns of a double-width line",
+     {"\x1b#6\x1b[30Ga\x1b[9b"},
      "a repeat next to the margin"},
     {"a sequence cut off", {"\x1b[5;1"}, "a sequence left unfinished"},
 };

@@ -20,7 +20,6 @@ namespace {
 using console::headless_host;
 namespace term = console::term;
 
-
 // The headless run of reelmatik with `keys` typed a minute in (long after
 // the opening): the picture it stands at when the keys run out, or at its end.
 wine::picture reelmatik_after(const std::vector<std::string>& keys) {
