@@ -53,22 +53,21 @@ std::string readable(const std::string& s) {
 
 // --- the frame on a strict terminal -------------------------------------------
 
-// The PC colour a terminal colour is, read the way the depth names the PC's:
-// -1 the terminal's own, -2 no PC colour of this depth.
-int pc_colour(const testkit::shown_cell& c, bool background, colour_depth d) {
-    if (background ? c.bg_default : c.fg_default) return -1;
+// Whether a terminal colour is PC colour `pc` as the depth names it; the
+// terminal's own colours are none of the PC's.
+bool is_colour(const testkit::shown_cell& c, bool background, int pc, colour_depth d) {
+    if (background ? c.bg_default : c.fg_default) return false;
+    const auto k = static_cast<std::size_t>(pc);
     const int index = background ? c.bg_index : c.fg_index;
-    const testkit::rgb v = background ? c.bg : c.fg;
-    const bool direct = background ? c.bg_direct : c.fg_direct;
-    for (std::size_t pc = 0; pc < 16; ++pc) {
-        const con::palette::rgb vga = con::palette::vga[pc];
-        const bool same = d == colour_depth::ansi16
-                              ? index == con::palette::ansi_of[pc % 8] + (pc >= 8 ? 8 : 0)
-                          : d == colour_depth::palette256 ? index == con::palette::xterm_of[pc]
-                                                          : direct && v == testkit::rgb{vga.r, vga.g, vga.b};
-        if (same) return static_cast<int>(pc);
+    const con::palette::rgb vga = con::palette::vga[k];
+    switch (d) {
+    case colour_depth::ansi16: return index == con::palette::ansi_of[k % 8] + (pc >= 8 ? 8 : 0);
+    case colour_depth::palette256: return index == con::palette::xterm_of[k];
+    case colour_depth::truecolor:
+        return (background ? c.bg_direct : c.fg_direct) &&
+               (background ? c.bg : c.fg) == testkit::rgb{vga.r, vga.g, vga.b};
     }
-    return -2;
+    return false;
 }
 
 struct pc_seen {
@@ -76,11 +75,6 @@ struct pc_seen {
     int fg, bg;
     bool blink;
 };
-
-// What a terminal cell shows, in PC colours.
-pc_seen seen(const testkit::shown_cell& c, colour_depth d) {
-    return {c.ch, pc_colour(c, false, d), pc_colour(c, true, d), c.blink};
-}
 
 // What the cell of the frame must show: a full block that does not blink is
 // a blank on its colour; the mouse cursor is the cell in inverted colours.
@@ -94,10 +88,10 @@ pc_seen wanted(const con::frame& f, int x, int y) {
 
 // A blank shows its background alone; the second column of a cell drawn
 // two wide is a blank on the cell's background.
-bool same_look(const pc_seen& t, const pc_seen& want, bool second_half) {
+bool same_look(const testkit::shown_cell& t, const pc_seen& want, bool second_half, colour_depth d) {
     const bool blank = second_half || want.ch == U' ';
-    return t.ch == (second_half ? U' ' : want.ch) && t.bg == want.bg &&
-           (blank || (t.fg == want.fg && t.blink == want.blink));
+    return t.ch == (second_half ? U' ' : want.ch) && is_colour(t, true, want.bg, d) &&
+           (blank || (is_colour(t, false, want.fg, d) && t.blink == want.blink));
 }
 
 // The terminal shows exactly the frame the renderer was given, having taken
@@ -114,7 +108,7 @@ bool same_look(const pc_seen& t, const pc_seen& want, bool second_half) {
         if (dw && w != 2) return ::testing::AssertionFailure() << "row " << y << " left double-width";
         for (int x = 1; x <= f.cols; ++x)
             for (int half = 0; half < (dw ? 1 : w); ++half)
-                if (!same_look(seen(e.at(dw ? x : w * (x - 1) + 1 + half, y), d), wanted(f, x, y), half != 0))
+                if (!same_look(e.at(dw ? x : w * (x - 1) + 1 + half, y), wanted(f, x, y), half != 0, d))
                     return ::testing::AssertionFailure() << "cell " << x << "," << y << " half " << half;
     }
     for (int y = 1; y <= e.rows(); ++y)
