@@ -3,7 +3,7 @@
 // random frames, what a strict terminal (libvterm) shows after reading them.
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -678,11 +678,11 @@ TEST(Render, RunsOfOneGlyphAreRepeatedWhenThatIsShorter) {
     }
 }
 
-// --- long runs against the terminal model ------------------------------------
+// --- long runs on the strict terminal ------------------------------------------
 
 // Random frames, each a few random changes to the one before, in every depth
 // and width, with the mouse and text cursors moving: after every frame the
-// model terminal shows exactly the frame.
+// strict terminal shows exactly the frame.
 TEST(Render, RandomChangesAlwaysLeaveTheFrameOnTheScreen) {
     std::mt19937 gen(857);
     const auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
