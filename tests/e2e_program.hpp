@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "console/palette.hpp"
 #include "pty_util.hpp"
 #include "testkit/emulator.hpp"
 #include "testkit/snapshot.hpp"
@@ -270,26 +271,20 @@ private:
 
 // --- what a user sees, in PC cells -------------------------------------------
 
-// The PC colours as the VGA shows them.
-inline constexpr rgb vga[16] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
+// The PC colour `i` as the VGA shows it.
+inline rgb vga(int i) {
+    const console::palette::rgb v = console::palette::vga[static_cast<std::size_t>(i)];
+    return {v.r, v.g, v.b};
+}
 
 // The PC colour whose VGA value is nearest to what the emulator shows.
 inline int nearest_pc_colour(rgb c) {
+    const console::palette::rgb shown{c.r, c.g, c.b};
     int best = 0;
-    long best_d = -1;
-    for (int i = 0; i < 16; ++i) {
-        const long d = (c.r - vga[i].r) * (c.r - vga[i].r) + (c.g - vga[i].g) * (c.g - vga[i].g) +
-                       (c.b - vga[i].b) * (c.b - vga[i].b);
-        if (best_d < 0 || d < best_d) {
-            best_d = d;
+    for (int i = 1; i < 16; ++i)
+        if (console::palette::distance(shown, console::palette::vga[static_cast<std::size_t>(i)]) <
+            console::palette::distance(shown, console::palette::vga[static_cast<std::size_t>(best)]))
             best = i;
-        }
-    }
     return best;
 }
 
@@ -307,7 +302,7 @@ inline int pc_colour_of(const shown_cell& c, bool background, depth d) {
     case depth::truecolor:
         if (!direct) return -1;
         for (int i = 0; i < 16; ++i)
-            if (vga[i] == v) return i;
+            if (vga(i) == v) return i;
         return -1;
     case depth::palette256:
         if (index < 16) return -1; // the theme's own colours are not the PC's
