@@ -94,33 +94,46 @@ bool same_look(const testkit::shown_cell& t, const pc_seen& want, bool second_ha
            (blank || (is_colour(t, false, want.fg, d) && t.blink == want.blink));
 }
 
-// The terminal shows exactly the frame the renderer was given, having taken
-// every byte as a known control. The rows of a 40-column picture are checked
-// in their own columns, each drawn two wide, or one wide on a double-width line.
-::testing::AssertionResult shows(const testkit::strict_terminal& t, const con::frame& f, colour_depth d) {
-    if (const auto faults = t.faults(); !faults.empty())
-        return ::testing::AssertionFailure() << faults.front();
-    const testkit::emulator& e = t.screen();
-    if (e.scrolled_off() != 0) return ::testing::AssertionFailure() << "the screen scrolled";
+// The cells of the picture, and the terminal blank in its own colours beyond
+// it. The rows of a 40-column picture are checked in their own columns, each
+// drawn two wide, or one wide on a double-width line.
+std::string cells_differ(const testkit::emulator& e, const con::frame& f, colour_depth d) {
     const int w = f.cols == 40 ? 2 : 1;
     for (int y = 1; y <= f.rows; ++y) {
         const bool dw = e.double_width(y);
-        if (dw && w != 2) return ::testing::AssertionFailure() << "row " << y << " left double-width";
+        if (dw && w != 2) return "row " + std::to_string(y) + " left double-width";
         for (int x = 1; x <= f.cols; ++x)
             for (int half = 0; half < (dw ? 1 : w); ++half)
                 if (!same_look(e.at(dw ? x : w * (x - 1) + 1 + half, y), wanted(f, x, y), half != 0, d))
-                    return ::testing::AssertionFailure() << "cell " << x << "," << y << " half " << half;
+                    return "cell " + std::to_string(x) + "," + std::to_string(y) + " half " +
+                           std::to_string(half);
     }
     for (int y = 1; y <= e.rows(); ++y)
         for (int x = 1; x <= e.cols(); ++x)
             if ((x > f.cols * w || y > f.rows) && (e.at(x, y).ch != U' ' || !e.at(x, y).bg_default))
-                return ::testing::AssertionFailure() << "beyond the picture at " << x << "," << y;
-    if (e.cursor_visible() != f.cursor_visible) return ::testing::AssertionFailure() << "cursor visibility";
+                return "beyond the picture at " + std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+std::string cursor_differs(const testkit::emulator& e, const con::frame& f) {
+    if (e.cursor_visible() != f.cursor_visible) return "cursor visibility";
     const auto [cx, cy] = e.cursor();
-    const int step = e.double_width(cy) ? 1 : w;
+    const int step = e.double_width(cy) || f.cols != 40 ? 1 : 2;
     if (f.cursor_visible && (cx != step * (f.cursor_x - 1) + 1 || cy != f.cursor_y))
-        return ::testing::AssertionFailure() << "cursor at " << cx << "," << cy;
-    return ::testing::AssertionSuccess();
+        return "cursor at " + std::to_string(cx) + "," + std::to_string(cy);
+    return "";
+}
+
+// The terminal shows exactly the frame the renderer was given, having taken
+// every byte as a known control and scrolled nothing.
+::testing::AssertionResult shows(const testkit::strict_terminal& t, const con::frame& f, colour_depth d) {
+    const auto faults = t.faults();
+    std::string why = !faults.empty()                  ? faults.front()
+                      : t.screen().scrolled_off() != 0 ? "the screen scrolled"
+                                                       : cells_differ(t.screen(), f, d);
+    if (why.empty()) why = cursor_differs(t.screen(), f);
+    if (why.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << why;
 }
 
 std::string row_of_blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
