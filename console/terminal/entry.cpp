@@ -19,7 +19,7 @@
 
 #include "console/console.hpp"
 #include "console/entry.hpp"
-#include "console/terminal/charset.hpp"
+#include "console/vt/charset.hpp"
 #include "console/terminal/host.hpp"
 #include "console/terminal/keep.hpp"
 #include "console/terminal/signals.hpp"
