@@ -16,7 +16,7 @@
 
 #include "console/console.hpp"
 #include "console/host.hpp"
-#include "console/terminal/render.hpp"
+#include "console/vt/render.hpp"
 
 namespace console {
 

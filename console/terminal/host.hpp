@@ -14,7 +14,7 @@
 #include "console/host.hpp"
 #include "console/terminal/pacing.hpp"
 #include "console/terminal/probe.hpp"
-#include "console/terminal/render.hpp"
+#include "console/vt/render.hpp"
 
 namespace console {
 

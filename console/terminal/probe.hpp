@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "console/answers.hpp"
-#include "console/terminal/description.hpp"
-#include "console/terminal/terminfo.hpp"
+#include "console/vt/description.hpp"
+#include "console/vt/terminfo.hpp"
 
 namespace console::probe {
 

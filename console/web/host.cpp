@@ -14,7 +14,7 @@
 #include "console/console.hpp"
 #include "console/cp857.hpp"
 #include "console/entry.hpp"
-#include "console/web/pixels.hpp"
+#include "console/pixels/pixels.hpp"
 
 // clang-format off
 EM_JS(void, js_show, (const std::uint32_t* pixels, int cols, int rows, int x0, int y0, int x1, int y1), {
