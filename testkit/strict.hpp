@@ -194,8 +194,8 @@ private:
     static bool missing(long a) { return CSI_ARG_IS_MISSING(a); }
     static std::string listed(const std::vector<long>& a) {
         std::string s;
-        for (const long v : a)
-            s += (s.empty() ? "" : ";") + (missing(v) ? std::string() : std::to_string(CSI_ARG(v)));
+        for (std::size_t k = 0; k < a.size(); ++k)
+            s += (k == 0 ? "" : ";") + (missing(a[k]) ? std::string() : std::to_string(CSI_ARG(a[k])));
         return s;
     }
     // The escape sequences libvterm's state acts on (those of a letter from

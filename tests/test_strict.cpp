@@ -28,7 +28,7 @@ const strict_case cases[] = {
     {"an OSC string", {"\x1b]52;c;eA==\a"}, "OSC 52;c;eA=="},
     {"a DCS string", {"\x1bPq#0;2;0;0;0\x1b\\"}, "DCS q#0;2;0;0;0"},
     {"a title, which libvterm takes", {"\x1b]2;reelmatik\a"}, ""},
-    {"an SGR parameter libvterm drops", {"\x1b[1;58mx"}, "CSI m 1;58"},
+    {"an SGR parameter libvterm drops", {"\x1b[;58mx"}, "CSI m ;58"},
     {"a palette index beyond 255", {"\x1b[38;5;300mx"}, "CSI m 38;5;300"},
     {"a 24-bit colour short of a value", {"\x1b[48;2;1;2mx"}, "CSI m 48;2;1;2"},
     {"a mode libvterm does not know", {"\x1b[?2026h"}, "CSI ?h 2026"},
