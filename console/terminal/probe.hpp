@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/answers.hpp"
+#include "console/vt/answers.hpp"
 #include "console/terminal/description.hpp"
 #include "console/terminal/terminfo.hpp"
 

@@ -12,6 +12,7 @@
 #include "console/cp857.hpp"
 #include "console/palette.hpp"
 #include "console/terminal/words.hpp"
+#include "console/vt/columns.hpp"
 
 namespace console {
 
