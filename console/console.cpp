@@ -208,7 +208,8 @@ void session::take(const input_event& e, bool in_units) {
     switch (e.type) {
     case input_event::kind::key: keys.push(e); break;
     case input_event::kind::mouse:
-        mouse.report(in_units ? mouse_units{e.col, e.row} : from_->mouse_position(e, {model.cols(), model.rows()}),
+        mouse.report(in_units ? mouse_units{e.col, e.row}
+                              : from_->mouse_position(e, {model.cols(), model.rows()}),
                      e.buttons, last_byte_us_);
         break;
     case input_event::kind::reply: from_->answer(e); break;

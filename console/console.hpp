@@ -46,8 +46,8 @@ public:
     // terminal is asked again only after `look_again_us` on the host's clock.
     static constexpr std::int64_t look_again_us = 200;
     explicit session(host h, std::int64_t look_again = look_again_us);
-    template <whole_host H>
-    explicit session(H& h, std::int64_t look_again = look_again_us) : session(host_of(h), look_again) {}
+    template <whole_host H> explicit session(H& h, std::int64_t look_again = look_again_us)
+        : session(host_of(h), look_again) {}
     ~session();
     session(const session&) = delete;
     session& operator=(const session&) = delete;

@@ -162,8 +162,8 @@ struct host {
 
 // A host that is one object, with one source.
 template <class H>
-concept whole_host = std::derived_from<H, display> && std::derived_from<H, input_source> &&
-                     std::derived_from<H, clock>;
+concept whole_host =
+    std::derived_from<H, display> && std::derived_from<H, input_source> && std::derived_from<H, clock>;
 
 template <whole_host H> host host_of(H& h) { return {h, {&h}, h}; }
 

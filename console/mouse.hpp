@@ -89,7 +89,7 @@ public:
     int cell_x() const { return x_ / unit_x() + 1; } // 1-based cell under the mouse
     int cell_y() const { return y_ / 8 + 1; }
     shape screen() const { return {cols_, rows_}; } // the screen of the last reset
-    int x() const { return x_; }                   // in driver units, as service 3 answers
+    int x() const { return x_; }                    // in driver units, as service 3 answers
     int y() const { return y_; }
     std::uint16_t buttons() const { return buttons_; }
 

@@ -361,7 +361,8 @@ public:
     int reads = 0;
     void present(const con::frame& /*f*/) override {}
     bool picture_lost() override { return false; }
-    con::input_got read(con::input_room room, std::int64_t /*timeout_us*/, con::read_reason /*why*/) override {
+    con::input_got read(con::input_room room, std::int64_t /*timeout_us*/,
+                        con::read_reason /*why*/) override {
         ++reads;
         const std::size_t n = std::min(room.bytes.size(), ready.size());
         std::copy_n(ready.begin(), n, room.bytes.begin());

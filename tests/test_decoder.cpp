@@ -45,7 +45,8 @@ std::string describe(const input_event& e) {
     case input_event::kind::key:
         return e.code != 0 ? "key " + std::to_string(e.code) : "ext " + std::to_string(e.scan);
     case input_event::kind::mouse:
-        return "mouse " + std::to_string(e.col) + "," + std::to_string(e.row) + " b" + std::to_string(e.buttons);
+        return "mouse " + std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
+               std::to_string(e.buttons);
     case input_event::kind::reply: break;
     }
     std::string numbers;

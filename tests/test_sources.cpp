@@ -55,7 +55,8 @@ public:
     std::string bytes;
     int from_look = 1;
     int looks = 0;
-    con::input_got read(con::input_room room, std::int64_t /*timeout_us*/, con::read_reason /*why*/) override {
+    con::input_got read(con::input_room room, std::int64_t /*timeout_us*/,
+                        con::read_reason /*why*/) override {
         if (++looks < from_look) return {};
         const std::size_t n = std::min(room.bytes.size(), bytes.size());
         std::copy_n(bytes.begin(), n, room.bytes.begin());
@@ -155,7 +156,11 @@ TEST(Sources, EachHostMapsItsMouseReportsToTheDriversUnits) {
     };
     const std::vector<mapping_case> cases = {
         {"a terminal's cell, 80 columns", false, con::term::sgr_press(0, 13, 9), {80, 50}, {96, 64}},
-        {"a terminal's columns 25 and 26 are cell 13 of 40", false, con::term::sgr_press(0, 26, 5), {40, 25}, {192, 32}},
+        {"a terminal's columns 25 and 26 are cell 13 of 40",
+         false,
+         con::term::sgr_press(0, 26, 5),
+         {40, 25},
+         {192, 32}},
         {"column 25 as well", false, con::term::sgr_press(0, 25, 5), {40, 25}, {192, 32}},
         {"a legacy report", false, "\x1b[M !!", {80, 25}, {0, 0}},
         {"beyond the screen: its last cell", false, con::term::sgr_press(0, 200, 60), {80, 25}, {632, 192}},
@@ -179,7 +184,8 @@ TEST(Sources, EachHostMapsItsMouseReportsToTheDriversUnits) {
         EXPECT_EQ(got, c.units) << c.what << ": " << got.x << "," << got.y;
         // The terminal host maps by the same columns as the host that plays it.
         if (!c.pixels) {
-            EXPECT_EQ(con::units_of_terminal_cell(reports[0].col, reports[0].row, c.screen), c.units) << c.what;
+            EXPECT_EQ(con::units_of_terminal_cell(reports[0].col, reports[0].row, c.screen), c.units)
+                << c.what;
         }
     }
 }

@@ -176,7 +176,8 @@ TEST(WindowsMouse, FortyColumnsAndALetGo) {
         reports.events(r, {40, 25}, events);
         std::vector<std::string> got;
         for (const input_event& e : events)
-            got.push_back(std::to_string(e.col) + "," + std::to_string(e.row) + " b" + std::to_string(e.buttons));
+            got.push_back(std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
+                          std::to_string(e.buttons));
         return got;
     };
     EXPECT_EQ(step({0, 0, 1, 0}), std::vector<std::string>{"0,0 b1"});

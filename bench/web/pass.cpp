@@ -56,7 +56,8 @@ public:
     }
     bool picture_lost() override { return false; }
     // Waits pass at once (there are none while the stroke lasts).
-    con::input_got read(con::input_room room, std::int64_t /*timeout_us*/, con::read_reason /*why*/) override {
+    con::input_got read(con::input_room room, std::int64_t /*timeout_us*/,
+                        con::read_reason /*why*/) override {
         const std::size_t n = std::min(room.bytes.size(), ready_.size());
         std::copy_n(ready_.begin(), n, room.bytes.begin());
         ready_.erase(0, n);

@@ -28,10 +28,7 @@ namespace console {
 // script will never give; `run` catches it.
 struct script_end {};
 
-class headless_host final : public display,
-                            public clock,
-                            public input_source,
-                            private question_round::asker {
+class headless_host final : public display, public clock, public input_source, private question_round::asker {
 public:
     struct options {
         bool mouse = true;                             // what service 0 finds without an answer

@@ -284,7 +284,8 @@ input_got terminal_host::read(input_room room, std::int64_t timeout_us, read_rea
 // A held frame goes as soon as the terminal has caught up, in whatever
 // wait that happens: the wait looks at the terminal again meanwhile, and
 // still ends when it would have.
-std::size_t terminal_host::read_terminal(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
+std::size_t terminal_host::read_terminal(std::span<std::uint8_t> buf, std::int64_t timeout_us,
+                                         read_reason why) {
     // An ending signal noted (the program saves its drawing) ends it here,
     // from the program's own flow.
     terminal_signals::end_if_noted();

@@ -21,10 +21,7 @@ namespace console {
 
 // Its one input source is the terminal: its bytes, for the session's
 // decoder, and the round of questions asked of it.
-class terminal_host final : public display,
-                            public clock,
-                            public input_source,
-                            private question_round::asker {
+class terminal_host final : public display, public clock, public input_source, private question_round::asker {
 public:
     // Takes the terminal on `in_fd` (input) and `out_fd` (output), both
     // terminals; `term` and `colorterm` are the environment's TERM and

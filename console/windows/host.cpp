@@ -358,8 +358,8 @@ bool windows_host::take_records() {
                                 pending_);
         } else if (r.EventType == MOUSE_EVENT && mouse_on_) {
             const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-            mouse_.events({m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags}, screen_,
-                          pending_);
+            mouse_.events({m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags},
+                          screen_, pending_);
         } else if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
             resized = true;
         }

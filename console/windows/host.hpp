@@ -3,8 +3,8 @@
 // screen buffer of its own (the user's buffer, its scroll-back and its
 // window untouched meanwhile), the PC's sixteen colours in the console's
 // colour table, keys and the mouse from the console's input records (as
-// ready-made events: the console needs no decoder), waits on the input handle, and the console given back on every way out, the
-// last picture copied below the user's prompt.
+// ready-made events: the console needs no decoder), waits on the input handle, and the console given back on
+// every way out, the last picture copied below the user's prompt.
 #pragma once
 
 #include <cstdint>
