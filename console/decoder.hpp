@@ -36,11 +36,11 @@ struct input_event {
     std::uint8_t code = 0;
     std::uint8_t scan = 0;
     // mouse: the two numbers the report carried, from 1 (clamped to
-    // 1..max_coordinate), as its source meant them (a terminal's cell, a
-    // page's pixel), and `sgr` where it was an SGR report, not the legacy
-    // form; and the buttons held after this report, bit 0 left, bit 1
-    // right, bit 2 middle. (An event source's mouse events carry the
-    // driver's units here, from 0.)
+    // 1..max_coordinate), as its source meant them (a cell, a pixel), and
+    // `sgr` where it was an SGR report, not the legacy form; and the
+    // buttons held after this report, bit 0 left, bit 1 right, bit 2
+    // middle. (An event source's mouse events carry the driver's units
+    // here, from 0.)
     int col = 1;
     int row = 1;
     bool sgr = false;

@@ -108,9 +108,9 @@ struct input_got {
     bool empty() const { return bytes == 0 && events == 0; }
 };
 
-// A source of the user's input: a terminal's bytes, a console's records, a
-// page's events. Only `read` is a must; the rest has what a source that
-// asks its terminal nothing needs.
+// A source of the user's input: a terminal's bytes, a console's records,
+// the events a host is handed. Only `read` is a must; the rest has what a
+// source that asks its terminal nothing needs.
 class input_source {
 public:
     virtual ~input_source() = default;
@@ -128,8 +128,8 @@ public:
     // are each one letter (ISO-8859-9, say); none where they are UTF-8.
     virtual std::optional<byte_keys> eight_bit_keys() { return std::nullopt; }
     // Nonzero while a read has something to do: input waits, where it
-    // arrives between the program's calls (the page's events), or a round
-    // of questions waits for its end. While it is zero a mouse poll need not
+    // arrives between the program's calls (events handed to the host), or a
+    // round of questions waits for its end. While it is zero a mouse poll need not
     // read; nullptr: every mouse call reads.
     virtual const int* input_waiting() { return nullptr; }
     // The picture was hidden: the buttons count as let go until a new
