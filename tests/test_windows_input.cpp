@@ -155,6 +155,7 @@ TEST(WindowsMouse, RecordsBecomeReportsOfWhatChanged) {
         std::vector<input_event> events;
         reports.events(s.record, {80, 50}, events);
         std::vector<std::string> got;
+        got.reserve(events.size());
         for (const input_event& e : events) {
             EXPECT_EQ(e.type, input_event::kind::mouse);
             got.push_back(std::to_string(e.col / 8 + 1) + "," + std::to_string(e.row / 8 + 1) + " b" +
@@ -175,6 +176,7 @@ TEST(WindowsMouse, FortyColumnsAndALetGo) {
         std::vector<input_event> events;
         reports.events(r, {40, 25}, events);
         std::vector<std::string> got;
+        got.reserve(events.size());
         for (const input_event& e : events)
             got.push_back(std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
                           std::to_string(e.buttons));
