@@ -69,8 +69,8 @@ public:
         return std::chrono::duration_cast<std::chrono::microseconds>(t).count();
     }
     std::int64_t wall_seconds() override { return 1'000'000'000; }
+    // Its reports name cells, as a terminal's do in 80 columns: the default mapping.
     bool mouse_present() override { return true; }
-    // The reports are a terminal's: its cells, one column each in 80 columns.
     const int* input_waiting() override { return way_ == way::page ? &input_waiting_ : nullptr; }
     // Each position read brings the stroke's next report: a press on the
     // canvas's first cell, one new cell a pass, the release, then the [X].
