@@ -59,7 +59,8 @@ std::vector<const int*> flags_of(const host& h) {
 
 session::session(host h, std::int64_t look_again)
     : parser(eight_bit_of(h)), io(std::move(h)), from_(io.inputs.at(0)), look_again_(look_again),
-      input_waiting_(flags_of(io)) {
+      input_waiting_(flags_of(io)), first_flag_(input_waiting_.empty() ? nullptr : input_waiting_.front()),
+      more_flags_(input_waiting_.size() > 1) {
     assert(current == nullptr);
     current = this;
 }
@@ -353,9 +354,8 @@ void session::before_position_read() {
     idle_mouse_ = {mouse.x(), mouse.y(), mouse.buttons()};
 }
 
-bool session::quiet_sources() const {
-    return !input_waiting_.empty() &&
-           std::all_of(input_waiting_.begin(), input_waiting_.end(), [](const int* f) { return *f == 0; });
+bool session::others_quiet() const {
+    return std::all_of(input_waiting_.begin() + 1, input_waiting_.end(), [](const int* f) { return *f == 0; });
 }
 
 bool session::quiet_poll() {

@@ -104,7 +104,10 @@ private:
     bool show(); // whether a picture went to the host
     input_got read_sources(std::int64_t timeout_us, read_reason why);
     std::size_t decode_unread();
-    bool quiet_sources() const;
+    bool quiet_sources() const {
+        return first_flag_ != nullptr && *first_flag_ == 0 && (!more_flags_ || others_quiet());
+    }
+    bool others_quiet() const;
 
     // What was last shown, so that a flush with no change costs nothing.
     struct shown_state {
@@ -140,8 +143,12 @@ private:
     input_source* from_;                      // the source of the bytes the decoder reads
     std::optional<std::size_t> stopped_with_; // the queue's size when decoding stopped for room
     std::int64_t look_again_;
-    // Each source's input flag; empty when one of them has none.
+    // Each source's input flag; empty when one of them has none. The
+    // first apart, for the one look a quiet poll takes where there is one
+    // source.
     std::vector<const int*> input_waiting_;
+    const int* first_flag_;
+    bool more_flags_;
     std::uint32_t quiet_polls_ = 0;
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
     std::optional<bool> mouse_found_;
