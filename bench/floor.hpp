@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/description.hpp"
+#include "console/vt/description.hpp"
 #include "curses_peer.hpp"
 
 namespace bench {

@@ -9,7 +9,7 @@
 
 #include "console/palette.hpp"
 #include "console/terminal/probe.hpp"
-#include "console/terminal/render.hpp"
+#include "console/vt/render.hpp"
 #include "curses_peer.hpp"
 #include "floor.hpp"
 #include "scenarios.hpp"

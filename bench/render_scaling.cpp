@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "console/terminal/probe.hpp"
-#include "console/terminal/render.hpp"
+#include "console/vt/render.hpp"
 
 namespace bench {
 

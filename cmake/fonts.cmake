@@ -45,6 +45,8 @@ add_custom_command(
   DEPENDS fontgen ${font_files}
   VERBATIM)
 
-add_library(console_pixels STATIC console/web/pixels.cpp ${font_dir}/console_fonts.hpp)
+# The VGA's picture of the screen (console/pixels), drawn with these tables:
+# built here, where the tables are made.
+add_library(console_pixels STATIC console/pixels/pixels.cpp ${font_dir}/console_fonts.hpp)
 target_include_directories(console_pixels PRIVATE ${font_dir})
 target_link_libraries(console_pixels PUBLIC console)

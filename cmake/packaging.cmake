@@ -35,7 +35,7 @@ endfunction()
 add_library(reelmatik_png STATIC ${PROJECT_SOURCE_DIR}/packaging/png.cpp)
 target_include_directories(reelmatik_png PUBLIC ${PROJECT_SOURCE_DIR})
 add_executable(reelmatik_icon ${PROJECT_SOURCE_DIR}/packaging/icon.cpp)
-target_link_libraries(reelmatik_icon PRIVATE reelmatik_program cizim_program console_pixels reelmatik_png)
+target_link_libraries(reelmatik_icon PRIVATE reelmatik_program cizim_program console_headless console_pixels reelmatik_png)
 
 set(packaged)
 foreach(program reelmatik cizim)

@@ -16,9 +16,11 @@ set(REELMATIK_BUG_ADDRESS "" CACHE STRING "The address --help gives for bug repo
 # The programs find the catalogues from where they are installed (games/ ->
 # ../share/locale), whatever the prefix; the configured one is the fallback.
 file(RELATIVE_PATH locale_from_program /prefix/${REELMATIK_GAMESDIR} /prefix/${CMAKE_INSTALL_LOCALEDIR})
-target_compile_definitions(console PRIVATE CONSOLE_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}"
-                                           CONSOLE_LOCALEDIR_FROM_PROGRAM="${locale_from_program}"
-                                           CONSOLE_BUGS="${REELMATIK_BUG_ADDRESS}")
+if(TARGET console_terminal)
+  target_compile_definitions(console_terminal PRIVATE CONSOLE_LOCALEDIR="${CMAKE_INSTALL_FULL_LOCALEDIR}"
+                                                      CONSOLE_LOCALEDIR_FROM_PROGRAM="${locale_from_program}"
+                                                      CONSOLE_BUGS="${REELMATIK_BUG_ADDRESS}")
+endif()
 
 find_program(MSGFMT msgfmt REQUIRED)
 set(catalogues)

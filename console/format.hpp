@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // cprintf/printf formats: a CP857 text with "%c", "%d" and "%%", checked at
-// compile time against the arguments that come with it.
+// compile time against the arguments that come with it; and the "%s" of the
+// words said outside the screen.
 #pragma once
 
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "console/cp857.hpp"
@@ -66,6 +69,14 @@ template <class Out> void expand(cp857::bytes text, std::span<const long> args, 
         if (v < 0) out(std::uint8_t{'-'});
         while (n > 0) out(static_cast<std::uint8_t>(digits[--n]));
     }
+}
+
+// A text with its "%s" replaced by `value` (the message catalogue's texts,
+// the terminal's notice among them, name one value each).
+inline std::string filled(std::string_view text, std::string_view value) {
+    std::string s(text);
+    if (const std::size_t at = s.find("%s"); at != std::string::npos) s.replace(at, 2, value);
+    return s;
 }
 
 } // namespace console

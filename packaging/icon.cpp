@@ -20,7 +20,7 @@
 
 #include "console/console.hpp"
 #include "console/headless/host.hpp"
-#include "console/web/pixels.hpp"
+#include "console/pixels/pixels.hpp"
 #include "packaging/png.hpp"
 
 namespace reelmatik {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/charset.hpp"
-#include "console/terminal/render.hpp"
+#include "console/vt/charset.hpp"
+#include "console/vt/render.hpp"
 
 namespace con = console;
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/terminal/charset.hpp"
+#include "console/vt/charset.hpp"
 
 #include <algorithm>
 #include <array>

@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console/terminal/charset.hpp"
+#include "console/vt/charset.hpp"
 #include "e2e_checks.hpp"
 #include "e2e_program.hpp"
 

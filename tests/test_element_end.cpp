@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "console/terminal/element_end.hpp"
+#include "console/vt/element_end.hpp"
 
 namespace {
 

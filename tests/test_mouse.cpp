@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "console/mouse.hpp"
-#include "console/web/pointer.hpp"
+#include "console/pixels/pointer.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/palette.hpp"
-#include "console/web/pixels.hpp"
+#include "console/pixels/pixels.hpp"
 
 namespace con = console;
 namespace px = console::pixels;

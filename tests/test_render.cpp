@@ -10,7 +10,7 @@
 
 #include "console/cp857.hpp"
 #include "console/palette.hpp"
-#include "console/terminal/render.hpp"
+#include "console/vt/render.hpp"
 
 namespace con = console;
 using con::cell;

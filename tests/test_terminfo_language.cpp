@@ -12,7 +12,7 @@
 
 #include "console/headless/host.hpp"
 #include "console/terminal/probe.hpp"
-#include "console/terminal/render.hpp"
+#include "console/vt/render.hpp"
 
 #include <curses.h> // last: its macros would rename the console's functions
 #include <term.h>

@@ -22,8 +22,8 @@
 #include "console/console.hpp"
 #include "console/headless/host.hpp"
 #include "console/host.hpp"
-#include "console/terminal/render.hpp"
-#include "console/web/pixels.hpp"
+#include "console/pixels/pixels.hpp"
+#include "console/vt/render.hpp"
 
 namespace cizim {
 void main();

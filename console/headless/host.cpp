@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "console/vt/columns.hpp"
-#include "console/web/pointer.hpp"
+#include "console/pixels/pointer.hpp"
 
 namespace console {
 

@@ -19,8 +19,8 @@
 
 #include "console/console.hpp"
 #include "console/host.hpp"
-#include "console/terminal/render.hpp"
 #include "console/vt/questions.hpp"
+#include "console/vt/render.hpp"
 
 namespace console {
 

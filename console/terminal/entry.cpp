@@ -19,12 +19,12 @@
 
 #include "console/console.hpp"
 #include "console/entry.hpp"
-#include "console/terminal/charset.hpp"
 #include "console/terminal/host.hpp"
 #include "console/terminal/keep.hpp"
 #include "console/terminal/signals.hpp"
 #include "console/terminal/usage.hpp"
 #include "console/terminal/words.hpp"
+#include "console/vt/charset.hpp"
 
 namespace console {
 

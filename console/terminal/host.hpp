@@ -14,8 +14,8 @@
 #include "console/host.hpp"
 #include "console/terminal/pacing.hpp"
 #include "console/terminal/probe.hpp"
-#include "console/terminal/render.hpp"
 #include "console/vt/questions.hpp"
+#include "console/vt/render.hpp"
 
 namespace console {
 

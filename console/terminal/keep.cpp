@@ -14,7 +14,7 @@
 
 #include "console/entry.hpp"
 #include "console/host.hpp"
-#include "console/web/pixels.hpp"
+#include "console/pixels/pixels.hpp"
 
 namespace console::keep {
 

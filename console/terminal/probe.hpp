@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/description.hpp"
-#include "console/terminal/terminfo.hpp"
 #include "console/vt/answers.hpp"
+#include "console/vt/description.hpp"
+#include "console/vt/terminfo.hpp"
 
 namespace console::probe {
 

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "console/decoder.hpp"
-#include "console/terminal/element_end.hpp"
+#include "console/vt/element_end.hpp"
 
 namespace console::terminal_signals {
 

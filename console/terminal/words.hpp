@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/format.hpp"
+
 namespace console::words {
 
 // Takes the language from the locale (LC_MESSAGES, or LANGUAGE) and binds
@@ -42,12 +44,7 @@ inline std::string harmless(std::string_view text, bool lines = false, bool utf8
     return out;
 }
 
-// A text with its "%s" replaced by `value` (the catalogue's texts name one
-// value each).
-inline std::string filled(std::string_view text, std::string_view value) {
-    std::string s(text);
-    if (const std::size_t at = s.find("%s"); at != std::string::npos) s.replace(at, 2, value);
-    return s;
-}
+// A text with its "%s" replaced by `value` (format.hpp).
+using console::filled;
 
 } // namespace console::words

@@ -15,8 +15,8 @@
 #include "console/console.hpp"
 #include "console/cp857.hpp"
 #include "console/entry.hpp"
-#include "console/web/pixels.hpp"
-#include "console/web/pointer.hpp"
+#include "console/pixels/pixels.hpp"
+#include "console/pixels/pointer.hpp"
 
 // clang-format off
 EM_JS(void, js_show, (const std::uint32_t* pixels, int cols, int rows, int x0, int y0, int x1, int y1), {

@@ -19,7 +19,7 @@
 #include <windows.h>
 
 #include "console/host.hpp"
-#include "console/terminal/description.hpp"
+#include "console/vt/description.hpp"
 #include "console/windows/input.hpp"
 
 namespace console {

@@ -4,8 +4,6 @@
 # both languages built in (Debian has no gettext for this compiler), and a
 # zip with both programs, the README and the licence.
 
-# The terminal's renderer and the headless host are not the console's.
-list(REMOVE_ITEM CONSOLE_SOURCES console/terminal/charset.cpp console/terminal/render.cpp console/headless/host.cpp)
 list(APPEND CONSOLE_SOURCES console/windows/entry.cpp console/windows/host.cpp console/windows/words.cpp)
 
 function(windows_console_setup)

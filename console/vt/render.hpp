@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/host.hpp"
-#include "console/terminal/description.hpp"
+#include "console/vt/description.hpp"
 
 namespace console {
 

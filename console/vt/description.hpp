@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/terminal/charset.hpp"
-#include "console/terminal/language.hpp"
+#include "console/vt/charset.hpp"
+#include "console/vt/language.hpp"
 
 namespace console {
 

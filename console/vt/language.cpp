@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/terminal/language.hpp"
+#include "console/vt/language.hpp"
 
 namespace console {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/terminal/terminfo.hpp"
+#include "console/vt/terminfo.hpp"
 
 #include <algorithm>
 #include <cctype>

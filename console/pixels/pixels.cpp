@@ -2,7 +2,7 @@
 // The pixel renderer: each cell's glyph rows in its two colours, the blink
 // bit as a real blink, the mouse cell in its attribute XOR 77h, the text
 // cursor as the two scan lines near the bottom of its cell.
-#include "console/web/pixels.hpp"
+#include "console/pixels/pixels.hpp"
 
 #include <algorithm>
 #include <array>

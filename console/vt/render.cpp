@@ -3,15 +3,15 @@
 // and writes only the cells that differ from the new frame, walking them in
 // reading order with the cheapest cursor move between them and only the
 // colour parameters that change.
-#include "console/terminal/render.hpp"
+#include "console/vt/render.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "console/cp857.hpp"
+#include "console/format.hpp"
 #include "console/palette.hpp"
-#include "console/terminal/words.hpp"
 #include "console/vt/columns.hpp"
 
 namespace console {
@@ -81,8 +81,7 @@ int columns(std::string_view utf8) {
 std::string notice_text(const frame& f, int width, const notice_words& texts) {
     const int w = cell_width(f);
     const std::string need = std::to_string(f.cols * w) + "x" + std::to_string(f.rows);
-    for (const std::string& s :
-         {words::filled(texts.too_small, need), words::filled(texts.needed, need), need})
+    for (const std::string& s : {filled(texts.too_small, need), filled(texts.needed, need), need})
         if (columns(s) <= width) return s;
     return need.substr(0, static_cast<std::size_t>(std::max(width, 0)));
 }

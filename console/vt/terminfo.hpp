@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/terminal/language.hpp"
+#include "console/vt/language.hpp"
 
 namespace console {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/terminal/charset.hpp"
+#include "console/vt/charset.hpp"
 
 #include <cctype>
 #include <string>
