@@ -355,7 +355,8 @@ void session::before_position_read() {
 }
 
 bool session::others_quiet() const {
-    return std::all_of(input_waiting_.begin() + 1, input_waiting_.end(), [](const int* f) { return *f == 0; });
+    return std::all_of(input_waiting_.begin() + 1, input_waiting_.end(),
+                       [](const int* f) { return *f == 0; });
 }
 
 bool session::quiet_poll() {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "console/vt/columns.hpp"
 #include "console/pixels/pointer.hpp"
+#include "console/vt/columns.hpp"
 
 namespace console {
 
