@@ -235,16 +235,23 @@ bool session::find_mouse() {
     }
     for (input_source* s : io.inputs) s->ask_about_mouse();
     show();
+    read_while_asking();
+    bool found = false;
+    for (input_source* s : io.inputs) found = s->mouse_present() || found;
+    mouse_found_ = found;
+    return found;
+}
+
+// A source owes its answers within its round's time, and ends its own
+// waits there; the bound keeps a source that never stops asking from
+// holding the program.
+void session::read_while_asking() {
     const auto asking = [this] {
         return std::any_of(io.inputs.begin(), io.inputs.end(), [](input_source* s) { return s->asking(); });
     };
     const std::int64_t end = io.time.now_us() + input_source::asking_limit_us;
     for (std::int64_t left = end - io.time.now_us(); asking() && left > 0; left = end - io.time.now_us())
         pump(left, read_reason::time);
-    bool found = false;
-    for (input_source* s : io.inputs) found = s->mouse_present() || found;
-    mouse_found_ = found;
-    return found;
 }
 
 // --- conio --------------------------------------------------------------------

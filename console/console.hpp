@@ -103,6 +103,7 @@ private:
     void let_go();
     bool show(); // whether a picture went to the host
     input_got read_sources(std::int64_t timeout_us, read_reason why);
+    void read_while_asking();
     std::size_t decode_unread();
     bool quiet_sources() const {
         return first_flag_ != nullptr && *first_flag_ == 0 && (!more_flags_ || others_quiet());
