@@ -34,9 +34,33 @@ void key_queue::push(const input_event& key) {
 
 // --- session ------------------------------------------------------------------
 
-session::session(host& h, std::int64_t look_again)
-    : parser(h.pointer_in_pixels(), h.eight_bit_keys()), io(h), look_again_(look_again),
-      input_waiting_(h.input_waiting()), questions_(h) {
+namespace {
+
+// One decoder reads every byte source: the letters of the first that has
+// a one-byte character set are its letters.
+std::optional<byte_keys> eight_bit_of(const host& h) {
+    for (input_source* s : h.inputs)
+        if (std::optional<byte_keys> k = s->eight_bit_keys()) return k;
+    return std::nullopt;
+}
+
+// Every source's input flag, or none where one source has none.
+std::vector<const int*> flags_of(const host& h) {
+    std::vector<const int*> flags;
+    for (input_source* s : h.inputs) {
+        const int* f = s->input_waiting();
+        if (f == nullptr) return {};
+        flags.push_back(f);
+    }
+    return flags;
+}
+
+} // namespace
+
+session::session(host h, std::int64_t look_again)
+    : parser(eight_bit_of(h)), io(std::move(h)), from_(io.inputs.at(0)), look_again_(look_again),
+      input_waiting_(flags_of(io)), first_flag_(input_waiting_.empty() ? nullptr : input_waiting_.front()),
+      more_flags_(input_waiting_.size() > 1) {
     assert(current == nullptr);
     current = this;
 }
@@ -48,12 +72,10 @@ session& active() {
     return *current;
 }
 
-void session::flush() {
-    if (show()) questions_.after_picture();
-}
+void session::flush() { show(); }
 
 bool session::show() {
-    const bool lost = io.picture_lost();
+    const bool lost = io.shows.picture_lost();
     const bool mouse_on = mouse.cursor_visible();
     const int mx = mouse_on ? mouse.cell_x() : 0;
     const int my = mouse_on ? mouse.cell_y() : 0;
@@ -74,8 +96,8 @@ bool session::show() {
     f.mouse_y = my;
     f.bells = model.bells() - shown_.bells;
     f.redraw_all = lost;
-    io.present(f);
-    if (io.picture_hidden()) let_go();
+    io.shows.present(f);
+    if (io.shows.picture_hidden()) let_go();
     ++activity_;
     shown_ = {model.version(), model.bells(), model.cursor_x(), model.cursor_y(), mouse_on, mx, my};
     return true;
@@ -90,38 +112,56 @@ std::size_t session::pump(std::int64_t timeout_us, read_reason why) {
     // With no interval (a host whose empty look is cheaper than its clock)
     // every poll looks.
     if (timeout_us == 0 && look_again_ > 0) {
-        const std::int64_t now = io.now_us();
+        const std::int64_t now = io.time.now_us();
         if (now - last_empty_look_us_ < look_again_) return 0;
         last_empty_look_us_ = now;
     }
     // An unfinished sequence is waited for until its time is up, and then
     // taken as it stands (a lone Esc is the Esc key): a wait on the clock.
     if (parser.pending()) {
-        timeout_us = std::min(timeout_us, std::max<std::int64_t>(sequence_end_us() - io.now_us(), 0));
+        timeout_us = std::min(timeout_us, std::max<std::int64_t>(sequence_end_us() - io.time.now_us(), 0));
         why = read_reason::time;
     }
-    // A round of questions ends on time, however long the program waits for input.
-    if (questions_.open())
-        timeout_us = std::min(timeout_us, std::max<std::int64_t>(questions_.ends_at_us() - io.now_us(), 0));
-    const std::size_t n = io.read(unread_, timeout_us, why);
-    questions_.check_time();
+    const input_got got = read_sources(timeout_us, why);
+    const std::size_t n = got.bytes + got.events;
     if (n > 0) {
         ++activity_;
         last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2;
-        last_byte_us_ = io.now_us();
+        last_byte_us_ = io.time.now_us();
+        unread_are_events_ = got.events > 0;
         unread_at_ = 0;
         unread_end_ = n;
         decode_unread();
-    } else if (parser.pending() && io.now_us() >= sequence_end_us()) {
-        parser.timeout([this](const input_event& e) { take(e); });
+    } else if (parser.pending() && io.time.now_us() >= sequence_end_us()) {
+        parser.timeout([this](const input_event& e) { take(e, false); });
     }
     return n;
+}
+
+// The first source is the one that waits: the host's own, whose wait ends
+// on what ends any wait of the host (a resize, a continue). The others are
+// looked at before it without a wait, so that what they hold is taken at
+// once, though input on them does not end the first one's wait. While the
+// decoder holds part of a sequence, only its source is read, so that no
+// other's bytes run into it.
+input_got session::read_sources(std::int64_t timeout_us, read_reason why) {
+    const input_room room{unread_, unread_events_};
+    if (parser.pending()) return from_->read(room, timeout_us, why);
+    for (std::size_t i = 1; i < io.inputs.size(); ++i) {
+        const input_got got = io.inputs[i]->read(room, 0, why);
+        if (got.empty()) continue;
+        if (got.bytes > 0) from_ = io.inputs[i];
+        return got;
+    }
+    const input_got got = io.inputs.front()->read(room, timeout_us, why);
+    if (got.bytes > 0) from_ = io.inputs.front();
+    return got;
 }
 
 // When an unfinished sequence is given up: its wait counts from the last
 // byte read. A string waits long only for an answer still owed.
 std::int64_t session::sequence_end_us() const {
-    return last_byte_us_ + parser.timeout_us(questions_.answer_owed());
+    return last_byte_us_ + parser.timeout_us(from_->answer_owed());
 }
 
 // A poll that follows one that found nothing, with nothing in between (no
@@ -146,61 +186,72 @@ std::size_t session::decode_unread() {
     const bool no_key_taken = stopped_with_ && keys.size() >= *stopped_with_;
     stopped_with_.reset();
     const std::size_t from = unread_at_;
-    const auto take_event = [this](const input_event& e) { take(e); };
+    const auto decoded = [this](const input_event& e) { take(e, false); };
     for (; unread_at_ < unread_end_; ++unread_at_) {
         if (!no_key_taken && keys.room() < 2) {
             stopped_with_ = keys.size();
             break;
         }
-        parser.feed(unread_[unread_at_], take_event);
+        if (unread_are_events_) take(unread_events_[unread_at_], true);
+        else parser.feed(unread_[unread_at_], decoded);
     }
     return unread_at_ - from;
 }
 
 // Behind the too-small notice a key or a click would act on a picture the
 // user cannot see: both are dropped, and a stroke held then ends there.
-void session::take(const input_event& e) {
-    if (e.type != input_event::kind::reply && io.picture_hidden()) {
+// An answer goes back to the source whose bytes brought it.
+void session::take(const input_event& e, bool in_units) {
+    if (e.type != input_event::kind::reply && io.shows.picture_hidden()) {
         if (e.type == input_event::kind::mouse) let_go();
         return;
     }
     switch (e.type) {
     case input_event::kind::key: keys.push(e); break;
     case input_event::kind::mouse:
-        if (e.in_pixels) mouse.report_pixel(e.col - 1, e.row - 1, e.buttons, last_byte_us_);
-        else mouse.report(cell_of_terminal_column(e.col, model.cols()), e.row, e.buttons, last_byte_us_);
+        mouse.report(in_units ? mouse_units{e.col, e.row}
+                              : from_->mouse_position(e, {model.cols(), model.rows()}),
+                     e.buttons, last_byte_us_);
         break;
-    case input_event::kind::reply:
-        // The host's own question after a frame is answered in its turn,
-        // after every answer the round owes.
-        if (e.reply == reply_kind::primary_attributes && !questions_.answer_owed() && io.take_own_answer())
-            break;
-        questions_.take(e);
-        break;
+    case input_event::kind::reply: from_->answer(e); break;
     }
 }
 
-// The buttons count as let go until the terminal reports a new press.
+// The buttons count as let go until the host reports a new press.
 void session::let_go() {
     mouse.let_go();
     parser.let_go();
+    for (input_source* s : io.inputs) s->let_go();
 }
 
-// The mouse question goes out after what was drawn before it, and its
-// answers come back with the keys: what the user types meanwhile queues up
-// as in any wait.
+// The sources learn that the program looks for a mouse before the picture
+// drawn so far goes out: a question goes after it, and its answers come
+// back with the keys, so what the user types meanwhile queues up as in any
+// wait.
 bool session::find_mouse() {
-    if (questions_.mouse_found()) {
+    if (mouse_found_) {
         flush();
-        return *questions_.mouse_found();
+        return *mouse_found_;
     }
+    for (input_source* s : io.inputs) s->ask_about_mouse();
     show();
-    questions_.ask_about_mouse();
-    for (std::int64_t left = round_wait_us; questions_.open() && left > 0;
-         left = questions_.ends_at_us() - io.now_us())
+    read_while_asking();
+    bool found = false;
+    for (input_source* s : io.inputs) found = s->mouse_present() || found;
+    mouse_found_ = found;
+    return found;
+}
+
+// A source owes its answers within its round's time, and ends its own
+// waits there; the bound keeps a source that never stops asking from
+// holding the program.
+void session::read_while_asking() {
+    const auto asking = [this] {
+        return std::any_of(io.inputs.begin(), io.inputs.end(), [](input_source* s) { return s->asking(); });
+    };
+    const std::int64_t end = io.time.now_us() + input_source::asking_limit_us;
+    for (std::int64_t left = end - io.time.now_us(); asking() && left > 0; left = end - io.time.now_us())
         pump(left, read_reason::time);
-    questions_.settle_mouse();
-    return *questions_.mouse_found();
 }
 
 // --- conio --------------------------------------------------------------------
@@ -219,10 +270,10 @@ void put_text(cp857::bytes text, std::span<const long> args, bool keep_attribute
 
 void delay(unsigned ms) {
     session& s = active();
-    s.io.note({wait_kind::delay, static_cast<int>(ms)});
+    s.io.time.note({wait_kind::delay, static_cast<int>(ms)});
     s.flush();
-    const std::int64_t deadline = s.io.now_us() + static_cast<std::int64_t>(ms) * 1000;
-    for (std::int64_t left = deadline - s.io.now_us(); left > 0; left = deadline - s.io.now_us()) {
+    const std::int64_t deadline = s.io.time.now_us() + static_cast<std::int64_t>(ms) * 1000;
+    for (std::int64_t left = deadline - s.io.time.now_us(); left > 0; left = deadline - s.io.time.now_us()) {
         s.pump(left, read_reason::time);
         s.flush(); // a resize or a stop may ask for a redraw meanwhile
     }
@@ -230,12 +281,12 @@ void delay(unsigned ms) {
     // back from before the wait is not shown after it. (Only the program's
     // own waits count: a write the terminal is slow to take keeps a stroke
     // whole.)
-    s.mouse.catch_up(s.io.now_us());
+    s.mouse.catch_up(s.io.time.now_us());
 }
 
 int kbhit() {
     session& s = active();
-    s.io.note({wait_kind::kbhit, 0});
+    s.io.time.note({wait_kind::kbhit, 0});
     if (!s.keys.empty()) return 1;
     s.flush();
     s.poll_keyboard();
@@ -244,7 +295,7 @@ int kbhit() {
 
 int getch() {
     session& s = active();
-    s.io.note({wait_kind::getch, 0});
+    s.io.time.note({wait_kind::getch, 0});
     while (s.keys.empty()) {
         s.flush();
         s.pump(until_input_us, read_reason::input);
@@ -282,7 +333,7 @@ void put_opened_canvas() {
 long time() {
     session& s = active();
     s.keep_time();
-    return static_cast<long>(s.io.wall_seconds());
+    return static_cast<long>(s.io.time.wall_seconds());
 }
 
 void srand(unsigned seed) { active().generator = seed & 0xFFFFU; }
@@ -310,14 +361,19 @@ void session::before_position_read() {
     idle_mouse_ = {mouse.x(), mouse.y(), mouse.buttons()};
 }
 
+bool session::others_quiet() const {
+    return std::all_of(input_waiting_.begin() + 1, input_waiting_.end(),
+                       [](const int* f) { return *f == 0; });
+}
+
 bool session::quiet_poll() {
-    return input_waiting_ != nullptr && *input_waiting_ == 0 && unread_at_ >= unread_end_ &&
-           !parser.pending() && !questions_.open() && ++quiet_polls_ % quiet_look_every != 0;
+    return quiet_sources() && unread_at_ >= unread_end_ && !parser.pending() &&
+           ++quiet_polls_ % quiet_look_every != 0;
 }
 
 registers int33_looking(registers in) {
     session& s = active();
-    s.io.note({wait_kind::mouse_call, in.ax});
+    s.io.time.note({wait_kind::mouse_call, in.ax});
     switch (in.ax) {
     case 0: {
         const bool present = s.find_mouse();

@@ -18,7 +18,6 @@
 #include "console/format.hpp"
 #include "console/host.hpp"
 #include "console/mouse.hpp"
-#include "console/questions.hpp"
 #include "console/ring.hpp"
 #include "console/screen.hpp"
 
@@ -46,7 +45,9 @@ public:
     // Between two zero-wait looks at the terminal that found nothing, the
     // terminal is asked again only after `look_again_us` on the host's clock.
     static constexpr std::int64_t look_again_us = 200;
-    explicit session(host& h, std::int64_t look_again = look_again_us);
+    explicit session(host h, std::int64_t look_again = look_again_us);
+    template <whole_host H> explicit session(H& h, std::int64_t look_again = look_again_us)
+        : session(host_of(h), look_again) {}
     ~session();
     session(const session&) = delete;
     session& operator=(const session&) = delete;
@@ -54,8 +55,8 @@ public:
     screen model;
     key_queue keys;
     mouse_driver mouse;
-    decoder parser; // everything the terminal sends: keys, mouse reports, answers
-    host& io;       // the host: frames out; bytes, the clock and its waits in
+    decoder parser; // everything a byte source sends: keys, mouse reports, answers
+    host io;        // the host: frames out; input, the clock and its waits in
     std::uint32_t generator = 0;
     bool mouse_missing = false; // service 0 found no mouse
     // A canvas a picture file brought (cizim --open), for the program to
@@ -67,15 +68,15 @@ public:
     std::optional<opened_canvas> opened;
 
     // Shows the model (with the cursors over it) if anything changed since
-    // it was last shown, and all of it when the host lost the picture; the
-    // first picture is followed by the host's questions.
+    // it was last shown, and all of it when the host lost the picture.
     void flush();
-    // Reads what the terminal has, waiting at most `timeout_us`, and turns
-    // it into queued keys, mouse reports and answers. Returns the bytes read.
+    // Reads what the host's sources have, waiting at most `timeout_us`, and
+    // turns it into queued keys, mouse reports and answers. Returns the
+    // bytes and events read.
     std::size_t pump(std::int64_t timeout_us, read_reason why);
-    // Whether a mouse can be reported: the terminal is asked once, and the
-    // input is read on while it answers. Asking may wait for the answer:
-    // what was drawn before is shown first, as before any wait.
+    // Whether a mouse can be reported: the sources are asked once, and the
+    // input is read on while they ask their terminals. Asking may wait for
+    // the answer: what was drawn before is shown first, as before any wait.
     bool find_mouse();
     // kbhit's look at the terminal: a short wait, or a sleep until input
     // while the program does nothing but poll.
@@ -89,19 +90,25 @@ public:
     void before_position_read();
 
     // A poll of the mouse (services 1, 2, 4, 5) that can skip its look at
-    // the host: the host's input flag is down, nothing read waits to be
-    // decoded, no escape waits for its timeout and no question round for
-    // its end. Every `quiet_look_every`-th such poll still looks, a few
-    // times a pass of a polling loop, so that a busy loop keeps the host's
-    // clock and the yields it keeps by it.
+    // the host: every source's input flag is down, nothing read waits to be
+    // decoded and no escape waits for its timeout. Every
+    // `quiet_look_every`-th such poll still looks, a few times a pass of a
+    // polling loop, so that a busy loop keeps the host's clock and the
+    // yields it keeps by it.
     static constexpr std::uint32_t quiet_look_every = 1024;
     bool quiet_poll();
 
 private:
-    void take(const input_event& e);
+    void take(const input_event& e, bool in_units);
     void let_go();
     bool show(); // whether a picture went to the host
+    input_got read_sources(std::int64_t timeout_us, read_reason why);
+    void read_while_asking();
     std::size_t decode_unread();
+    bool quiet_sources() const {
+        return first_flag_ != nullptr && *first_flag_ == 0 && (!more_flags_ || others_quiet());
+    }
+    bool others_quiet() const;
 
     // What was last shown, so that a flush with no change costs nothing.
     struct shown_state {
@@ -126,17 +133,26 @@ private:
     // count at the end of the last keyboard poll that found nothing.
     std::uint64_t activity_ = 0;
     std::uint64_t idle_activity_ = ~std::uint64_t{0};
-    // The bytes of the last read not decoded yet: decoding stops while the
-    // key queue has no room for one more key.
+    // The bytes or events of the last read not taken yet, and the source
+    // they came from: decoding stops while the key queue has no room for
+    // one more key.
     std::array<std::uint8_t, 4096> unread_{};
+    std::array<input_event, 64> unread_events_{};
+    bool unread_are_events_ = false;
     std::size_t unread_at_ = 0;
     std::size_t unread_end_ = 0;
+    input_source* from_;                      // the source of the bytes the decoder reads
     std::optional<std::size_t> stopped_with_; // the queue's size when decoding stopped for room
     std::int64_t look_again_;
-    const int* input_waiting_;
+    // Each source's input flag; empty when one of them has none. The
+    // first apart, for the one look a quiet poll takes where there is one
+    // source.
+    std::vector<const int*> input_waiting_;
+    const int* first_flag_;
+    bool more_flags_;
     std::uint32_t quiet_polls_ = 0;
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
-    question_round questions_;
+    std::optional<bool> mouse_found_;
 };
 
 session& active();
@@ -181,8 +197,10 @@ int rand();                // state = state * 22695477 + 1; bits 16 to 30
 // a poll that is not quiet.
 registers int33_looking(registers in);
 // A quiet poll is answered here, inline in the caller, and reaches no wait:
-// the browser build's Asyncify slows every function from which a wait can be
-// reached, and the 2,680 polls of one pass of cizim's loop must stay out of it.
+// on a host whose waits are costly to reach (one that must unwind and rewind
+// the stack to give way to its caller slows every function from which a
+// wait can be reached), the 2,680 polls of one pass of cizim's loop stay
+// out of that cost.
 inline registers int33(registers in) {
     session& s = active();
     if (in.ax != 0 && in.ax != 3 && s.quiet_poll()) return s.mouse.call(in);

@@ -337,13 +337,13 @@ void decoder::character_key(int code_point, int modifiers) {
     }
 }
 
-// CSI < b ; x ; y M (press or motion) or m (release); x and y count cells,
-// or pixels from a host that reports in pixels, both from 1.
+// CSI < b ; x ; y M (press or motion) or m (release); x and y count from
+// 1, cells from a terminal, pixels from a source that reports in pixels.
 void decoder::sgr_mouse(std::uint8_t final) {
     const bool report = final == 'M' || final == 'm';
     if (intro_ != '[' || intermediate_ != 0 || param_count_ != 3 || !report) return;
     if (params_[0] > 0xFF) return; // no button code is this large
-    mouse(params_[0], params_[1], params_[2], final == 'm', pixel_reports_);
+    mouse(params_[0], params_[1], params_[2], final == 'm', true);
 }
 
 // The device attributes: CSI ? numbers c (primary), CSI > numbers c
@@ -393,7 +393,7 @@ void decoder::legacy_mouse(std::uint8_t byte) {
     legacy_[legacy_len_++] = byte;
     if (legacy_len_ < legacy_.size()) return;
     phase_ = phase::ground;
-    mouse(legacy_[0] - 32, legacy_[1] - 32, legacy_[2] - 32, false);
+    mouse(legacy_[0] - 32, legacy_[1] - 32, legacy_[2] - 32, false, false);
 }
 
 // The code's low two bits name the button, 3 none (a legacy release, or
@@ -401,7 +401,7 @@ void decoder::legacy_mouse(std::uint8_t byte) {
 // lets it go; motion naming no button ends what is held (a lost release),
 // and a button it names is not trusted (rxvt-unicode names the left one
 // after a release). Wheel, extra buttons and modifiers change nothing held.
-void decoder::mouse(int code, int col, int row, bool released, bool in_pixels) {
+void decoder::mouse(int code, int col, int row, bool released, bool sgr) {
     if ((code & (64 | 128)) == 0) {
         const auto button = static_cast<std::size_t>(code & 3);
         const bool motion = (code & 32) != 0;
@@ -413,7 +413,7 @@ void decoder::mouse(int code, int col, int row, bool released, bool in_pixels) {
     e.type = input_event::kind::mouse;
     e.col = std::clamp(col, 1, max_coordinate);
     e.row = std::clamp(row, 1, max_coordinate);
-    e.in_pixels = in_pixels;
+    e.sgr = sgr;
     e.buttons = held_;
     (*out_)(e);
 }

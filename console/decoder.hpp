@@ -35,13 +35,15 @@ struct input_event {
     // extended one and `scan` is what the next getch returns.
     std::uint8_t code = 0;
     std::uint8_t scan = 0;
-    // mouse: the 1-based terminal cell (clamped to 1..max_coordinate), or
-    // the 1-based pixel where `in_pixels` (an SGR report from a host whose
-    // reports are in pixels), and the buttons held after this report, bit 0
-    // left, bit 1 right, bit 2 middle.
+    // mouse: the two numbers the report carried, from 1 (clamped to
+    // 1..max_coordinate), as its source meant them (a cell, a pixel), and
+    // `sgr` where it was an SGR report, not the legacy form; and the
+    // buttons held after this report, bit 0 left, bit 1 right, bit 2
+    // middle. (An event source's mouse events carry the driver's units
+    // here, from 0.)
     int col = 1;
     int row = 1;
-    bool in_pixels = false;
+    bool sgr = false;
     std::uint16_t buttons = 0;
     // reply: which answer; DECRQM's mode and value, the value that leads a
     // DCS answer; the numbers of the device attributes (the first few) and
@@ -96,12 +98,9 @@ public:
     static constexpr long sequence_timeout_us = 1'000'000;
     static constexpr std::size_t max_text = 512; // a longer DCS answer is dropped
 
-    // With `pixel_reports` the SGR mouse reports give the pointer in pixels
-    // (as xterm's SGR-Pixels mode, 1016, sends them), not in cells.
     // With `eight_bit` the bytes from 80h are the letters of that set, not
     // UTF-8.
-    explicit decoder(bool pixel_reports = false, std::optional<byte_keys> eight_bit = std::nullopt)
-        : pixel_reports_(pixel_reports), eight_bit_(eight_bit) {}
+    explicit decoder(std::optional<byte_keys> eight_bit = std::nullopt) : eight_bit_(eight_bit) {}
 
     // Each event is handed to `out` as soon as its last byte is read.
     void feed(std::uint8_t byte, event_sink out);
@@ -153,7 +152,7 @@ private:
     void mode_reply(std::uint8_t final);
     void linux_key(std::uint8_t byte);
     void legacy_mouse(std::uint8_t byte);
-    void mouse(int code, int col, int row, bool released, bool in_pixels = false);
+    void mouse(int code, int col, int row, bool released, bool sgr);
     void begin_string(std::uint8_t intro);
     void string(std::uint8_t byte);
     void string_escape(std::uint8_t byte);
@@ -189,7 +188,6 @@ private:
     cp857::utf8_decoder utf8_;
 
     std::uint16_t held_ = 0; // the mouse buttons the terminal last said were held
-    bool pixel_reports_ = false;
     std::optional<byte_keys> eight_bit_;
 };
 

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The one seam between the console services and the outside world. The
-// services keep the screen model and the input queue; a host shows frames of
-// that model and brings back the bytes the user typed, on a clock.
+// The seam between the console services and the outside world. The
+// services keep the screen model, the key queue and the mouse driver; a
+// host is three things behind them: a display that shows frames of the
+// model, the input sources that bring back what the user did, and a clock.
+// One object may be all three.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
+#include <vector>
 
-#include "console/answers.hpp"
+#include "console/decoder.hpp"
+#include "console/mouse.hpp"
 #include "console/screen.hpp"
 
 namespace console {
@@ -30,8 +33,9 @@ struct frame {
     int mouse_x = 1; // 1-based, in cells
     int mouse_y = 1;
     std::uint64_t bells = 0; // bells rung since the previous frame
-    // The terminal's picture is not what was shown (a resize, a return from a
-    // stop, a question it may have printed): every cell is drawn again.
+    // The picture shown is not what was shown (a resize, a return from a
+    // stop, a question the terminal may have printed): every cell is drawn
+    // again.
     bool redraw_all = false;
 
     static constexpr std::uint8_t mouse_cursor_mask = 0x77;
@@ -53,78 +57,114 @@ enum class read_reason : std::uint8_t {
     input, // getch, kbhit, an idle mouse poll: the program has nothing else to do
 };
 
-// What the services tell the host of the program's waits (the headless host
-// keeps a log of them; the terminal host ignores them).
+// What the services tell the clock of the program's waits (the headless
+// host keeps a log of them; the terminal host ignores them).
 enum class wait_kind : std::uint8_t { delay, getch, kbhit, mouse_call };
 struct wait_record {
     wait_kind kind;
     int value; // delay: ms; mouse_call: service number; else 0
 };
 
-class host {
+// Where the frames go.
+class display {
 public:
-    virtual ~host() = default;
+    virtual ~display() = default;
     // Brings the display up to `f`, in one write where there is a terminal.
     virtual void present(const frame& f) = 0;
-    // Writes `bytes` to the terminal as they are: a question, whose answer
-    // comes back through read like everything else the terminal sends.
-    virtual void send(std::string_view bytes) = 0;
-    // Whether the picture on the terminal was lost since the last call (each
-    // loss is told once); the session's next flush then redraws every cell.
-    // Input only flows in: a host never redraws on its own.
+    // Whether the picture shown was lost since the last call (each loss is
+    // told once); the session's next flush then redraws every cell. Input
+    // only flows in: a display never redraws on its own.
     virtual bool picture_lost() = 0;
     // Whether the picture is out of the user's sight (the terminal is too
     // small for it and a notice shows in its place): the session then drops
     // the keys and clicks that come, so that nothing acts on what cannot be
     // seen.
     virtual bool picture_hidden() { return false; }
-    // Reads what the user typed; waits at most `timeout_us` (0: no wait) for
-    // the first byte. Returns the number of bytes read, 0 when none came.
-    virtual std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) = 0;
+};
+
+// The host's time.
+class clock {
+public:
+    virtual ~clock() = default;
     // Monotonic time in microseconds.
     virtual std::int64_t now_us() = 0;
     // The date and time as seconds, for the program's `time`.
     virtual std::int64_t wall_seconds() = 0;
-    // Whether the terminal is worth asking about at all where the program
-    // asks about the mouse (the session then asks at least for the device
-    // attributes, and what further_questions gives); a terminal that would
-    // print the questions is not asked.
-    virtual bool may_ask_mouse() = 0;
-    // Whether a mouse can be reported, from what the terminal answered (all
-    // empty when it was not asked); when it can, reporting is switched on.
-    // Called once.
-    virtual bool open_mouse(const mouse_answers& a) = 0;
-    // Whether the host's SGR mouse reports give the pointer in pixels of the
-    // VGA's 640x400 picture, from 1 (as xterm's SGR-Pixels mode), not in
-    // cells: the driver then keeps it to its own unit.
-    virtual bool pointer_in_pixels() { return false; }
-    // The letters of the locale's one-byte character set, where the
-    // terminal sends each as one byte (ISO-8859-9, say); none where it
-    // sends UTF-8.
-    virtual std::optional<byte_keys> eight_bit_keys() { return std::nullopt; }
-    // The host's first questions about the terminal (its type, its name),
-    // harmless to any terminal, asked once at the start of the session's one
-    // round of questions; empty: none.
-    virtual std::string terminal_questions() { return {}; }
-    // After the answers to the first questions: what the terminal showed it
-    // answers, the mouse question among them where `mouse` (the program
-    // asks about the mouse); empty: nothing more.
-    virtual std::string further_questions(bool /*mouse*/) { return {}; }
-    // Each answer that came in that round, and its device attributes
-    // whenever they come.
-    virtual void answered(const input_event& /*reply*/) {}
-    // The round is over: the device attributes came, or the wait ran out.
-    virtual void questions_done() {}
-    // Device attributes that no round of questions owes: true when the host
-    // asked for them itself, after a frame, to learn when the terminal has
-    // shown it; they are then the host's alone.
-    virtual bool take_own_answer() { return false; }
-    // Told of each wait and each mouse call, but for the quiet polls below.
-    virtual void note(const wait_record&) {}
-    // Nonzero while input waits to be read, where the host's input arrives
-    // between the program's calls (the page's events); while it is zero, a
-    // mouse poll need not call the host. nullptr: every mouse call reads.
-    virtual const int* input_waiting() { return nullptr; }
+    // Told of each wait and each mouse call, but for the quiet polls.
+    virtual void note(const wait_record& /*w*/) {}
 };
+
+// Where one read of an input source puts what it brings, and how much it
+// brought: bytes as a terminal sends them, for the session's one decoder,
+// or events ready made (keys as the PC's codes, mouse events already in the
+// driver's units, in `col` and `row` from 0). A read brings one or the other.
+struct input_room {
+    std::span<std::uint8_t> bytes;
+    std::span<input_event> events;
+};
+struct input_got {
+    std::size_t bytes = 0;
+    std::size_t events = 0;
+    bool empty() const { return bytes == 0 && events == 0; }
+};
+
+// A source of the user's input: a terminal's bytes, a console's records,
+// the events a host is handed. Only `read` is a must; the rest has what a
+// source that asks its terminal nothing needs.
+class input_source {
+public:
+    virtual ~input_source() = default;
+    // Waits at most `timeout_us` (0: no wait) for input, and reads what has
+    // come, as far as it has room.
+    virtual input_got read(input_room room, std::int64_t timeout_us, read_reason why) = 0;
+
+    // A mouse report the decoder read from this source's bytes, as the
+    // report gave it (`col`, `row` from 1; `sgr` its form), in the driver's
+    // units for a screen of `screen` cells. By default a report names a cell.
+    virtual mouse_units mouse_position(const input_event& report, shape screen) {
+        return units_of_cell(report.col, report.row, screen);
+    }
+    // The letters of the locale's one-byte character set, where the bytes
+    // are each one letter (ISO-8859-9, say); none where they are UTF-8.
+    virtual std::optional<byte_keys> eight_bit_keys() { return std::nullopt; }
+    // Nonzero while a read has something to do: input waits, where it
+    // arrives between the program's calls (events handed to the host), or a
+    // round of questions waits for its end. While it is zero a mouse poll need not
+    // read; nullptr: every mouse call reads.
+    virtual const int* input_waiting() { return nullptr; }
+    // The picture was hidden: the buttons count as let go until a new
+    // press. (The decoder lets go of what it read from bytes itself.)
+    virtual void let_go() {}
+
+    // The program looks for a mouse (service 0). A source may ask its
+    // terminal first, after the picture that is shown next: the session
+    // reads on while `asking` says the answers are still to come, for
+    // `asking_limit_us` at most, then takes `mouse_present`, once.
+    static constexpr std::int64_t asking_limit_us = 1'000'000;
+    virtual void ask_about_mouse() {}
+    virtual bool asking() { return false; }
+    virtual bool mouse_present() { return false; }
+    // An answer to a question, decoded from this source's bytes.
+    virtual void answer(const input_event& /*reply*/) {}
+    // Whether an answer is owed now: an Esc may then begin one, and waits
+    // longer before it is the Esc key.
+    virtual bool answer_owed() { return false; }
+};
+
+// A host: its display, its input sources and its clock. With several
+// sources the first is the one a read waits on; the others are looked at,
+// without a wait, before it (see session::pump).
+struct host {
+    display& shows;
+    std::vector<input_source*> inputs;
+    clock& time;
+};
+
+// A host that is one object, with one source.
+template <class H>
+concept whole_host =
+    std::derived_from<H, display> && std::derived_from<H, input_source> && std::derived_from<H, clock>;
+
+template <whole_host H> host host_of(H& h) { return {h, {&h}, h}; }
 
 } // namespace console

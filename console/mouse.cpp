@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The PC mouse driver's state behind interrupt 33h. The services read and
-// change it; the terminal's reports move it. A driver that was never found
+// change it; the host's reports move it. A driver that was never found
 // (service 0 without a mouse) answers nothing: like an interrupt vector
 // that points at a bare IRET, every call hands its registers back unchanged.
 #include "console/mouse.hpp"
@@ -61,20 +61,10 @@ registers mouse_driver::call(registers in) {
     }
 }
 
-// A cell's report puts the pointer on the cell's first unit.
-void mouse_driver::report(int col, int row, std::uint16_t buttons, std::int64_t at_us) {
-    report_position(unit_x() * (std::clamp(col, 1, cols_) - 1), 8 * (std::clamp(row, 1, rows_) - 1), buttons,
-                    at_us);
-}
-
-void mouse_driver::report_pixel(int x, int y, std::uint16_t buttons, std::int64_t at_us) {
-    report_position(x * unit_x() * cols_ / picture_width, y * 8 * rows_ / picture_height, buttons, at_us);
-}
-
-void mouse_driver::report_position(int x, int y, std::uint16_t buttons, std::int64_t at_us) {
+void mouse_driver::report(mouse_units at, std::uint16_t buttons, std::int64_t at_us) {
     if (!present_) return;
     now_us_ = std::max(now_us_, at_us);
-    const held_report r{std::clamp(x, 0, max_x()), std::clamp(y, 0, max_y()),
+    const held_report r{std::clamp(at.x, 0, max_x()), std::clamp(at.y, 0, max_y()),
                         static_cast<std::uint16_t>(buttons & button_mask), now_us_};
     if (!held_.empty() || must_wait(r)) hold(r);
     else take(r);

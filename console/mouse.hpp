@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Our own PC mouse driver: the interrupt 33h services 0 to 5, fed by the
-// terminal's mouse reports. Positions are in driver units, 8 per cell on
+// host's mouse reports, in the driver's own units. Positions are in driver units, 8 per cell on
 // each axis (in 80 columns one unit is one pixel of the VGA's picture);
 // the button word has bit 0 left, bit 1 right, bit 2 middle.
 #pragma once
@@ -22,18 +22,31 @@ struct registers {
     std::uint16_t dx = 0;
 };
 
+// A position in the driver's units, from 0, as service 3 answers it.
+struct mouse_units {
+    int x = 0;
+    int y = 0;
+    friend constexpr bool operator==(mouse_units, mouse_units) = default;
+};
+
+// The first unit of the 1-based cell (col, row) on a screen of `screen`
+// cells: 8 units a row, and across the VGA's 640 pixels shared out among
+// the columns. A cell beyond the screen is the one at its edge.
+constexpr mouse_units units_of_cell(int col, int row, shape screen) {
+    const int cols = std::clamp(screen.cols, 1, picture_width);
+    const int rows = std::clamp(screen.rows, 1, picture_height);
+    return {picture_width / cols * (std::clamp(col, 1, cols) - 1), 8 * (std::clamp(row, 1, rows) - 1)};
+}
+
 // The driver's state; pure, the services feed it and read it.
 class mouse_driver {
 public:
     // Service 0 with the presence found by the host.
     registers reset(bool present, int cols, int rows);
     registers call(registers in); // services 1 to 5
-    // A terminal report at 1-based cell (col, row) with the buttons held now,
-    // read at `at_us` on the host's clock.
-    void report(int col, int row, std::uint16_t buttons, std::int64_t at_us = 0);
-    // A report at 0-based pixel (x, y) of the VGA picture: the driver's unit
-    // under that pixel (x is the pixel's column; 8 units a text row).
-    void report_pixel(int x, int y, std::uint16_t buttons, std::int64_t at_us = 0);
+    // A report of the pointer at `at` (beyond the screen: at its edge) with
+    // the buttons held now, read at `at_us` on the host's clock.
+    void report(mouse_units at, std::uint16_t buttons, std::int64_t at_us = 0);
     //
     // Every press and every position the terminal reports lasts one whole
     // pass of the program's loop, as a hand's click lasts thousands on the
@@ -75,7 +88,8 @@ public:
     bool cursor_visible() const { return present_ && shown_ == 0; }
     int cell_x() const { return x_ / unit_x() + 1; } // 1-based cell under the mouse
     int cell_y() const { return y_ / 8 + 1; }
-    int x() const { return x_; } // in driver units, as service 3 answers
+    shape screen() const { return {cols_, rows_}; } // the screen of the last reset
+    int x() const { return x_; }                    // in driver units, as service 3 answers
     int y() const { return y_; }
     std::uint16_t buttons() const { return buttons_; }
 
@@ -94,7 +108,6 @@ private:
         std::int64_t at_us; // when it was read
         bool same_as(const held_report& o) const { return x == o.x && y == o.y && buttons == o.buttons; }
     };
-    void report_position(int x, int y, std::uint16_t buttons, std::int64_t at_us);
     bool releases_unseen(std::uint16_t buttons) const {
         return (buttons_ & ~buttons & (unshown_ | showing_)) != 0;
     }

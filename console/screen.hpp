@@ -44,15 +44,6 @@ constexpr shape shape_of(int mode) {
     return {80, 25};
 }
 
-// The 40-column mode keeps the PC's shape on a terminal of 80 columns: each
-// of its cells is two terminal columns wide. The renderer lays cells out by
-// this and the mouse's terminal columns are read back by it.
-constexpr int terminal_columns_per_cell(int cols) { return cols == 40 ? 2 : 1; }
-// The cell (1-based) under terminal column `col` in a mode of `cols` columns.
-constexpr int cell_of_terminal_column(int col, int cols) {
-    return (col - 1) / terminal_columns_per_cell(cols) + 1;
-}
-
 class screen {
 public:
     static constexpr int max_cols = 80;

@@ -245,7 +245,7 @@ TEST(CizimDriver, TheMouseLayerMakesOneCallEachAndComparesTheWholeButtonWord) {
         // Every press lasts a pass of the loop: two position reads end the one before.
         s.mouse.call({.ax = 3});
         s.mouse.call({.ax = 3});
-        s.mouse.report(10, 10, w.held);
+        s.mouse.report(console::units_of_cell(10, 10, s.mouse.screen()), w.held);
         EXPECT_EQ(cizim::sol_tusa_basilimi(), w.sol) << w.held;
         EXPECT_EQ(cizim::sag_tusa_basilimi(), w.sag) << w.held;
     }

@@ -272,7 +272,7 @@ struct asked_mouse {
 asked_mouse* asked = nullptr;
 void reset_mouse_twice_then_read_keys() {
     asked->present = con::int33({.ax = 0}).ax == 0xFFFF;
-    asked->answered_ms = con::active().io.now_us() / 1000;
+    asked->answered_ms = con::active().io.time.now_us() / 1000;
     con::int33({.ax = 0}); // asked once only
     while (con::kbhit() != 0) asked->keys += static_cast<char>(con::getch());
 }
@@ -353,28 +353,26 @@ TEST(Console, ZeroWaitLooksPauseAfterOneFoundNothing) {
 // while the flag is up, while bytes read wait to be decoded and while an
 // escape waits for its timeout. The reset and the position read always look.
 namespace {
-class flagging_host final : public con::host {
+class flagging_host final : public con::display, public con::clock, public con::input_source {
 public:
     int flag = 0;
     bool has_flag = true;
     std::string ready;
     int reads = 0;
     void present(const con::frame& /*f*/) override {}
-    void send(std::string_view /*bytes*/) override {}
     bool picture_lost() override { return false; }
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t /*timeout_us*/,
-                     con::read_reason /*why*/) override {
+    con::input_got read(con::input_room room, std::int64_t /*timeout_us*/,
+                        con::read_reason /*why*/) override {
         ++reads;
-        const std::size_t n = std::min(buf.size(), ready.size());
-        std::copy_n(ready.begin(), n, buf.begin());
+        const std::size_t n = std::min(room.bytes.size(), ready.size());
+        std::copy_n(ready.begin(), n, room.bytes.begin());
         ready.erase(0, n);
         flag = ready.empty() ? 0 : 1;
-        return n;
+        return {.bytes = n};
     }
     std::int64_t now_us() override { return 0; }
     std::int64_t wall_seconds() override { return 0; }
-    bool may_ask_mouse() override { return false; }
-    bool open_mouse(const con::mouse_answers& /*a*/) override { return true; }
+    bool mouse_present() override { return true; }
     const int* input_waiting() override { return has_flag ? &flag : nullptr; }
 };
 } // namespace
@@ -458,7 +456,7 @@ TEST(Console, TheHostsQuestionsGoInTheOneRound) {
             const bool finished = con::run(h, [] {
                 con::textmode(3);
                 con::delay(10); // the first picture is shown before the wait
-                *delayed_to_ms = con::active().io.now_us() / 1000;
+                *delayed_to_ms = con::active().io.time.now_us() / 1000;
                 while (con::kbhit() != 0) *keys += static_cast<char>(con::getch());
             });
             EXPECT_TRUE(finished);

@@ -46,8 +46,8 @@ std::string describe(const input_event& e) {
     case input_event::kind::key:
         return e.code != 0 ? "key " + std::to_string(e.code) : "ext " + std::to_string(e.scan);
     case input_event::kind::mouse:
-        return "mouse " + std::to_string(e.col) + "," + std::to_string(e.row) + (e.in_pixels ? " px" : "") +
-               " b" + std::to_string(e.buttons);
+        return "mouse " + std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
+               std::to_string(e.buttons);
     case input_event::kind::reply: break;
     }
     std::string numbers;
@@ -95,7 +95,7 @@ const std::optional<console::byte_keys>& iso_8859_9() {
 }
 
 events decode(std::string_view bytes, const std::optional<console::byte_keys>& set = std::nullopt) {
-    decoder d(false, set);
+    decoder d(set);
     events out;
     feed(d, bytes, out);
     return out;
@@ -114,21 +114,21 @@ void check_every_split(const decode_case& c, const std::optional<console::byte_k
     SCOPED_TRACE(c.name);
     EXPECT_EQ(decode(c.bytes, set), c.expected);
     for (std::size_t k = 0; k <= c.bytes.size(); ++k) {
-        decoder d(false, set);
+        decoder d(set);
         events out;
         feed(d, c.bytes.substr(0, k), out);
         feed(d, c.bytes.substr(k), out);
         EXPECT_EQ(out, c.expected) << "split at " << k;
         EXPECT_FALSE(d.pending());
     }
-    decoder d(false, set);
+    decoder d(set);
     events out;
     pause(d, out);
     for (const char ch : c.bytes) feed(d, std::string_view(&ch, 1), out);
     pause(d, out);
     EXPECT_EQ(out, c.expected) << "one byte at a time";
     // All at once, as one read brings them.
-    decoder whole(false, set);
+    decoder whole(set);
     events at_once;
     whole.feed(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
                collect{at_once});
@@ -389,25 +389,32 @@ TEST(Decoder, LegacyMouseReports) {
     for (const decode_case& c : cases) check_every_split(c);
 }
 
-// A host whose reports are in pixels: its SGR reports say so, with the
-// pixel as it came (clamped like a cell); a legacy report is still a cell.
-TEST(Decoder, PixelReportsAreMarkedAsPixels) {
-    struct pixel_case {
+// A report gives the numbers it carried, whatever its source meant by them
+// (a terminal's cell, a page's pixel), clamped like a cell, and its form:
+// the source maps an SGR report and a legacy one each its own way.
+TEST(Decoder, MouseReportsGiveTheirNumbersAndTheirForm) {
+    struct form_case {
         std::string_view bytes;
         std::string expected;
+        bool sgr;
     };
-    const pixel_case cases[] = {
-        {"\033[<0;101;68M", "mouse 101,68 px b1"},
-        {"\033[<35;640;400M", "mouse 640,400 px b0"},
-        {"\033[<0;0;99999M", "mouse 1,4096 px b1"},
-        {"\033[M !!", "mouse 1,1 b1"},
+    const form_case cases[] = {
+        {"\033[<0;101;68M", "mouse 101,68 b1", true},
+        {"\033[<35;640;400M", "mouse 640,400 b0", true},
+        {"\033[<0;0;99999M", "mouse 1,4096 b1", true},
+        {"\033[M !!", "mouse 1,1 b1", false},
     };
-    for (const pixel_case& c : cases) {
-        decoder d(true);
+    for (const form_case& c : cases) {
+        decoder d;
+        std::vector<bool> forms;
         events out;
-        feed(d, c.bytes, out);
+        for (const char ch : c.bytes)
+            d.feed(static_cast<std::uint8_t>(ch), [&](const input_event& e) {
+                out.push_back(describe(e));
+                forms.push_back(e.sgr);
+            });
         EXPECT_EQ(out, events{c.expected}) << c.expected;
-        EXPECT_EQ(decode(c.bytes).at(0).find(" px"), std::string::npos) << "a terminal's report is in cells";
+        EXPECT_EQ(forms, std::vector<bool>{c.sgr}) << c.expected;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/mouse.hpp"
+#include "console/pixels/pointer.hpp"
 
 namespace {
 
@@ -20,12 +21,17 @@ registers service(mouse_driver& m, std::uint16_t ax, std::uint16_t bx = 0, std::
     return m.call({.ax = ax, .bx = bx, .cx = cx, .dx = dx});
 }
 
+// A report at the 1-based cell (col, row) of the driver's screen.
+void at_cell(mouse_driver& m, int col, int row, std::uint16_t buttons, std::int64_t at_us = 0) {
+    m.report(console::units_of_cell(col, row, m.screen()), buttons, at_us);
+}
+
 // A report, after the presses before it have lasted a pass of the
 // program's loop (two position reads).
 void report(mouse_driver& m, int col, int row, std::uint16_t buttons) {
     m.call({.ax = 3});
     m.call({.ax = 3});
-    m.report(col, row, buttons);
+    at_cell(m, col, row, buttons);
 }
 
 mouse_driver driver_80x50() {
@@ -107,9 +113,10 @@ TEST(MousePosition, AReportLandsInsideItsCell) {
     }
 }
 
-// A pixel of the 640x400 picture: its column is the driver's x in every
-// mode; its row gives 8 units a text row (one a pixel in 50 rows, one per
-// two in 25). Beyond the picture the pointer stops at the screen's edge.
+// A pixel of the 640x400 picture, as the page reports it: its column is
+// the driver's x in every mode; its row gives 8 units a text row (one a
+// pixel in 50 rows, one per two in 25). Beyond the picture the pointer
+// stops at the screen's edge.
 TEST(MousePosition, APixelReportIsTheUnitUnderThatPixel) {
     struct pixel_case {
         int cols, rows, x, y;
@@ -126,7 +133,7 @@ TEST(MousePosition, APixelReportIsTheUnitUnderThatPixel) {
     for (const auto& c : cases) {
         mouse_driver m;
         m.reset(true, c.cols, c.rows);
-        m.report_pixel(c.x, c.y, 0);
+        m.report(console::units_of_pixel(c.x, c.y, m.screen()), 0);
         const registers pos = service(m, 3);
         EXPECT_EQ(pos.cx, c.cx) << c.cols << "x" << c.rows << " " << c.x << "," << c.y;
         EXPECT_EQ(pos.dx, c.dx) << c.cols << "x" << c.rows << " " << c.x << "," << c.y;
@@ -228,8 +235,8 @@ TEST(MouseButtons, EachPressInformationCallClearsTheCountOfTheButtonAsked) {
 // pass sees it; a press that has had its pass is let go at once.
 TEST(MouseButtons, APressLastsAWholePassWhateverComesAfterIt) {
     mouse_driver m = driver_80x50();
-    m.report(13, 9, left);
-    m.report(13, 9, 0);
+    at_cell(m, 13, 9, left);
+    at_cell(m, 13, 9, 0);
     const registers first = service(m, 5, 0);
     EXPECT_EQ(first.ax, left) << "released before any poll";
     EXPECT_EQ(first.bx, 1) << "one press counted";
@@ -238,18 +245,18 @@ TEST(MouseButtons, APressLastsAWholePassWhateverComesAfterIt) {
     EXPECT_EQ(service(m, 3).bx, 0) << "the pass is over";
     EXPECT_EQ(service(m, 5, 0).bx, 0);
 
-    m.report(20, 9, left); // pressed during a pass: the rest of it and the next one see it
+    at_cell(m, 20, 9, left); // pressed during a pass: the rest of it and the next one see it
     EXPECT_EQ(service(m, 5, 0).ax, left);
-    m.report(20, 9, 0);
+    at_cell(m, 20, 9, 0);
     EXPECT_EQ(service(m, 5, 0).ax, left);
     EXPECT_EQ(service(m, 3).bx, left);
     EXPECT_EQ(service(m, 5, 0).ax, left);
     EXPECT_EQ(service(m, 3).bx, 0);
 
-    m.report(30, 9, left);
+    at_cell(m, 30, 9, left);
     service(m, 3);
     service(m, 3);
-    m.report(30, 9, 0); // a press held for a pass already: its release acts in the middle of one
+    at_cell(m, 30, 9, 0); // a press held for a pass already: its release acts in the middle of one
     EXPECT_EQ(service(m, 5, 0).ax, 0);
     EXPECT_FALSE(m.holding());
 }
@@ -260,9 +267,9 @@ TEST(MouseButtons, APressLastsAWholePassWhateverComesAfterIt) {
 // after the other.
 TEST(MouseButtons, APressAndItsReleaseInOneReadLastAWholePass) {
     mouse_driver m = driver_80x50();
-    m.report(13, 9, left);
-    m.report(13, 9, 0);
-    for (int col = 14; col <= 30; ++col) m.report(col, 20, 0); // moved on, in the same read
+    at_cell(m, 13, 9, left);
+    at_cell(m, 13, 9, 0);
+    for (int col = 14; col <= 30; ++col) at_cell(m, col, 20, 0); // moved on, in the same read
     EXPECT_EQ(service(m, 5, 0).ax, left) << "down before the first position read";
     const registers first = service(m, 3);
     EXPECT_EQ(first.bx, left);
@@ -277,8 +284,8 @@ TEST(MouseButtons, APressAndItsReleaseInOneReadLastAWholePass) {
     EXPECT_FALSE(m.holding());
 
     for (int i = 0; i < 2; ++i) {
-        m.report(40, 30, left);
-        m.report(40, 30, 0);
+        at_cell(m, 40, 30, left);
+        at_cell(m, 40, 30, 0);
     }
     EXPECT_EQ(service(m, 3).bx, left);
     EXPECT_EQ(service(m, 3).bx, left) << "the second click";
@@ -291,9 +298,9 @@ TEST(MouseButtons, APressAndItsReleaseInOneReadLastAWholePass) {
 // one too; the release then lets go where the stroke ended.
 TEST(MouseStroke, EveryPositionOfOneReadLastsAPass) {
     mouse_driver m = driver_80x50();
-    m.report(10, 30, left);
-    for (int col = 11; col <= 40; ++col) m.report(col, 30 + col % 3, left);
-    m.report(40, 31, 0);
+    at_cell(m, 10, 30, left);
+    for (int col = 11; col <= 40; ++col) at_cell(m, col, 30 + col % 3, left);
+    at_cell(m, 40, 31, 0);
     for (int col = 10; col <= 40; ++col) {
         const registers r = service(m, 3);
         EXPECT_EQ(r.bx, left) << col;
@@ -312,12 +319,12 @@ TEST(MouseStroke, EveryPositionOfOneReadLastsAPass) {
 // just moved joins that position (two buttons pressed together).
 TEST(MouseStroke, RepeatsTakeNoPassAndAPressJoinsTheMove) {
     mouse_driver m = driver_80x50();
-    m.report(20, 20, 0);
-    m.report(20, 20, 0);
-    m.report(20, 20, left);
-    m.report(20, 20, left | right);
-    m.report(21, 20, left | right);
-    m.report(21, 20, left | right);
+    at_cell(m, 20, 20, 0);
+    at_cell(m, 20, 20, 0);
+    at_cell(m, 20, 20, left);
+    at_cell(m, 20, 20, left | right);
+    at_cell(m, 21, 20, left | right);
+    at_cell(m, 21, 20, left | right);
     const registers first = service(m, 3);
     EXPECT_EQ(first.bx, left | right);
     EXPECT_EQ(first.cx, 152);
@@ -334,9 +341,9 @@ TEST(MouseStroke, ALongBurstRunsAtMostTheBoundBehind) {
     const auto col_of = [](int i) { return 1 + i % 80; };
     const auto row_of = [](int i) { return 5 + i / 80; };
     mouse_driver m = driver_80x50();
-    m.report(1, 5, left);
-    for (int i = 1; i < burst; ++i) m.report(col_of(i), row_of(i), i >= 200 && i < 300 ? 0 : left);
-    m.report(col_of(burst - 1), row_of(burst - 1), 0);
+    at_cell(m, 1, 5, left);
+    for (int i = 1; i < burst; ++i) at_cell(m, col_of(i), row_of(i), i >= 200 && i < 300 ? 0 : left);
+    at_cell(m, col_of(burst - 1), row_of(burst - 1), 0);
 
     std::uint16_t was = left;
     int reads = 0, presses = 0, releases = 0;
@@ -367,8 +374,8 @@ TEST(MouseStroke, APressWhereThePointerRestsIsSeenThereBeforeTheMove) {
     mouse_driver m = driver_80x50();
     report(m, 20, 30, 0);
     service(m, 3);
-    m.report(20, 30, left);
-    m.report(21, 30, left);
+    at_cell(m, 20, 30, left);
+    at_cell(m, 21, 30, left);
     const registers first = service(m, 3);
     EXPECT_EQ(first.bx, left);
     EXPECT_EQ(first.cx, 152) << "the press's own cell";
@@ -397,9 +404,9 @@ TEST(MouseButtons, EveryClickOfABurstKeepsItsPassUpToTheBound) {
         service(m, 3);
         for (int i = 0; i < c.clicks; ++i) {
             const int col = 1 + i % 80, row = 10 + i / 80;
-            if (c.moves) m.report(col, row, 0);
-            m.report(col, row, left);
-            m.report(col, row, 0);
+            if (c.moves) at_cell(m, col, row, 0);
+            at_cell(m, col, row, left);
+            at_cell(m, col, row, 0);
         }
         int seen = 0, last_col = 0;
         for (int reads = 0; reads < 4 * bound && (m.holding() || m.buttons() != 0); ++reads) {
@@ -421,10 +428,10 @@ TEST(MouseButtons, EveryClickOfABurstKeepsItsPassUpToTheBound) {
 TEST(MouseFreshness, AfterALongWaitOnlyTheHandAsItIsNowIsSeen) {
     constexpr std::int64_t ms = 1000;
     mouse_driver m = driver_80x50();
-    m.report(3, 1, left, 0);
+    at_cell(m, 3, 1, left, 0);
     EXPECT_EQ(service(m, 3).bx, left); // the press is shown; the program goes away
-    for (int col = 4; col <= 79; ++col) m.report(col, 1, left, 5 * col * ms);
-    m.report(79, 1, 0, 400 * ms);
+    for (int col = 4; col <= 79; ++col) at_cell(m, col, 1, left, 5 * col * ms);
+    at_cell(m, 79, 1, 0, 400 * ms);
     m.catch_up(430 * ms);
     EXPECT_EQ(service(m, 5, 0).ax, left) << "within the freshness the press still holds";
     m.catch_up(790 * ms);
@@ -435,14 +442,14 @@ TEST(MouseFreshness, AfterALongWaitOnlyTheHandAsItIsNowIsSeen) {
     EXPECT_FALSE(m.holding());
 
     // A click made and let go within a wait is not seen by the look after it.
-    m.report(40, 20, left, 900 * ms);
-    m.report(40, 20, 0, 950 * ms);
+    at_cell(m, 40, 20, left, 900 * ms);
+    at_cell(m, 40, 20, 0, 950 * ms);
     m.catch_up(1700 * ms);
     EXPECT_EQ(service(m, 3).bx, 0);
     EXPECT_EQ(service(m, 5, 0).bx, 1) << "the driver still counts the press";
 
     // The hand still moving at the end of the wait: only its last 50 ms are spread.
-    for (int col = 10; col <= 30; ++col) m.report(col, 30, left, (1700 + 40 * (col - 10)) * ms);
+    for (int col = 10; col <= 30; ++col) at_cell(m, col, 30, left, (1700 + 40 * (col - 10)) * ms);
     m.catch_up(2510 * ms);
     const registers first = service(m, 3);
     EXPECT_EQ(first.bx, left);
@@ -452,8 +459,8 @@ TEST(MouseFreshness, AfterALongWaitOnlyTheHandAsItIsNowIsSeen) {
 
     // At the loop's own pace, a pass every 10 ms, a stroke of one read is
     // shown whole though it takes longer than the freshness.
-    for (int col = 40; col <= 69; ++col) m.report(col, 40, left, 3000 * ms);
-    m.report(69, 40, 0, 3000 * ms);
+    for (int col = 40; col <= 69; ++col) at_cell(m, col, 40, left, 3000 * ms);
+    at_cell(m, 69, 40, 0, 3000 * ms);
     for (int col = 40; col <= 69; ++col) {
         m.catch_up((3000 + 10 * (col - 39)) * ms);
         const registers r = service(m, 3);

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The Windows console's input records as the PC's keys and the mouse
-// driver's reports: each record through the host's mapping, as the bytes
-// it hands on, and through the one decoder, to what getch returns and what
-// the driver is told.
+// driver's reports: each record through the host's mapping, to the events
+// it hands on, which say what getch returns and what the driver is told.
 #include "console/windows/input.hpp"
 
 #include <gtest/gtest.h>
@@ -12,27 +11,27 @@
 
 #include "console/decoder.hpp"
 #include "console/windows/kept.hpp"
+#include "testkit/keys.hpp"
 
 namespace {
 
-using console::decoder;
 using console::input_event;
 using console::windows::key_record;
 using console::windows::mouse_record;
 namespace ctl = console::windows::control;
 
-// What getch returns, in order, for the bytes: each key's code, and after a
-// 0 its second code. A lone Esc is the Esc key once no byte follows.
-std::vector<int> getch_codes(const std::string& bytes) {
+// What getch returns, in order, for a record: each key's code, and after a
+// 0 its second code.
+std::vector<int> getch_codes(const key_record& r) {
+    std::vector<input_event> events;
+    console::windows::key_events(r, events);
     std::vector<int> codes;
-    decoder d;
-    const auto take = [&codes](const input_event& e) {
-        if (e.type != input_event::kind::key) return;
+    for (const input_event& e : events) {
+        EXPECT_EQ(e.type, input_event::kind::key);
+        EXPECT_TRUE(testkit::valid_key(e.code, e.scan)) << int(e.code) << " " << int(e.scan);
         codes.push_back(e.code);
         if (e.code == 0) codes.push_back(e.scan);
-    };
-    for (const char c : bytes) d.feed(static_cast<std::uint8_t>(c), take);
-    d.timeout(take);
+    }
     return codes;
 }
 
@@ -106,24 +105,44 @@ const key_case key_cases[] = {
 };
 
 TEST(WindowsKeys, RecordsGiveThePcCodes) {
-    for (const key_case& c : key_cases)
-        EXPECT_EQ(getch_codes(console::windows::key_bytes(c.record)), c.codes) << c.what;
+    for (const key_case& c : key_cases) EXPECT_EQ(getch_codes(c.record), c.codes) << c.what;
 }
 
-// Every second code the mapping gives comes through the decoder as itself.
-TEST(WindowsKeys, EveryExtendedKeyReachesGetchWhole) {
-    for (int scan = 1; scan < 256; ++scan) {
-        const console::windows::pc_key k{0, static_cast<std::uint8_t>(scan)};
-        const std::string bytes = console::windows::terminal_bytes(k);
-        if (bytes.empty()) continue;
-        EXPECT_EQ(getch_codes(bytes), (std::vector<int>{0, scan})) << "scan " << scan;
-    }
+// A key without a character is found by its scan code alone where a record
+// carries no virtual key, as by its virtual key: the same two codes.
+TEST(WindowsKeys, EveryExtendedKeyIsFoundByItsScanCodeToo) {
     for (const key_case& c : key_cases) {
-        const auto k = console::windows::pc_key_of(c.record);
-        if (k && k->code == 0) {
-            EXPECT_FALSE(console::windows::terminal_bytes(*k).empty()) << c.what;
-        }
+        if (c.codes.size() != 2 || c.codes[0] != 0 || c.record.vk == 0x09 || !c.record.down) continue;
+        key_record by_scan = c.record;
+        by_scan.vk = 0;
+        EXPECT_EQ(getch_codes(by_scan), c.codes) << c.what;
     }
+}
+
+// Whatever key a console's record names, with or without the modifiers, it
+// gives only what getch may return: a key of one code, or 0 and one of the
+// second codes a terminal's keys give.
+TEST(WindowsKeys, EveryRecordGivesKeysGetchMayReturn) {
+    const std::uint32_t modifiers[] = {0,
+                                       ctl::shift,
+                                       ctl::enhanced,
+                                       ctl::left_ctrl,
+                                       ctl::left_alt,
+                                       ctl::right_alt | ctl::left_ctrl,
+                                       ctl::num_lock};
+    int keys = 0;
+    for (std::uint16_t vk = 0; vk < 256; ++vk)
+        for (std::uint16_t scan = 0; scan < 128; scan += vk == 0 ? 1 : 127)
+            for (const std::uint32_t m : modifiers) {
+                std::vector<input_event> events;
+                console::windows::key_events({true, 1, vk, scan, 0, m}, events);
+                for (const input_event& e : events) {
+                    ++keys;
+                    EXPECT_TRUE(testkit::valid_key(e.code, e.scan))
+                        << "vk " << vk << " scan " << scan << ": " << int(e.code) << " " << int(e.scan);
+                }
+            }
+    EXPECT_GT(keys, 100);
 }
 
 // Every CP857 character the layout can type reaches getch as its byte.
@@ -133,18 +152,18 @@ TEST(WindowsKeys, EveryCharacterOfTheCodePageReachesGetch) {
         const char32_t u = cp857::unicode[static_cast<std::size_t>(b)];
         if (u > 0xFFFF || cp857::from_unicode(u) != b) continue;
         const key_record r{true, 1, 0, 0, static_cast<char16_t>(u), 0};
-        EXPECT_EQ(getch_codes(console::windows::key_bytes(r)), std::vector<int>{b}) << "byte " << b;
+        EXPECT_EQ(getch_codes(r), std::vector<int>{b}) << "byte " << b;
     }
 }
 
 struct mouse_step {
     mouse_record record;
-    std::vector<std::string> events; // "col,row bN" as the decoder gives them
+    std::vector<std::string> events; // "col,row bN": the 1-based cell of the driver's units, the buttons
 };
 
 // A stroke, a double click, both buttons, the wheel: the console tells the
 // buttons held at each record; the driver hears each press, move and release
-// at the 1-based cell.
+// at the 1-based cell (of an 80x50 screen: 8 units a cell each way).
 TEST(WindowsMouse, RecordsBecomeReportsOfWhatChanged) {
     const mouse_step steps[] = {
         {{4, 2, 0, 1}, {"5,3 b0"}},                 // a move, nothing held
@@ -160,19 +179,43 @@ TEST(WindowsMouse, RecordsBecomeReportsOfWhatChanged) {
         {{79, 49, 0, 0}, {"80,50 b0"}},
     };
     console::windows::mouse_reports reports;
-    decoder d;
     for (const mouse_step& s : steps) {
-        const std::string bytes = reports.bytes(s.record);
+        std::vector<input_event> events;
+        reports.events(s.record, {80, 50}, events);
         std::vector<std::string> got;
-        d.feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-               [&got](const input_event& e) {
-                   if (e.type == input_event::kind::mouse)
-                       got.push_back(std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
-                                     std::to_string(e.buttons));
-               });
+        got.reserve(events.size());
+        for (const input_event& e : events) {
+            EXPECT_EQ(e.type, input_event::kind::mouse);
+            got.push_back(std::to_string(e.col / 8 + 1) + "," + std::to_string(e.row / 8 + 1) + " b" +
+                          std::to_string(e.buttons));
+        }
         EXPECT_EQ(got, s.events) << "at " << s.record.x << "," << s.record.y << " buttons "
                                  << s.record.buttons << " flags " << s.record.flags;
     }
+}
+
+// In the 40-column mode a cell is two of the buffer's columns and 16 units
+// wide; once the picture was hidden (the driver let go), a button still
+// down is up to the driver until it is pressed again, and its release
+// changes nothing.
+TEST(WindowsMouse, FortyColumnsAndALetGo) {
+    console::windows::mouse_reports reports;
+    const auto step = [&reports](const mouse_record& r) {
+        std::vector<input_event> events;
+        reports.events(r, {40, 25}, events);
+        std::vector<std::string> got;
+        got.reserve(events.size());
+        for (const input_event& e : events)
+            got.push_back(std::to_string(e.col) + "," + std::to_string(e.row) + " b" +
+                          std::to_string(e.buttons));
+        return got;
+    };
+    EXPECT_EQ(step({0, 0, 1, 0}), std::vector<std::string>{"0,0 b1"});
+    EXPECT_EQ(step({9, 3, 1, 1}), std::vector<std::string>{"64,24 b1"}); // column 9: the fifth cell
+    reports.let_go();
+    EXPECT_EQ(step({11, 3, 1, 1}), std::vector<std::string>{"80,24 b0"}); // dragged: still up
+    EXPECT_EQ(step({11, 3, 0, 0}), std::vector<std::string>{"80,24 b0"});
+    EXPECT_EQ(step({79, 24, 1, 0}), std::vector<std::string>{"624,192 b1"}); // the last cell, pressed again
 }
 
 // The last picture below the user's prompt: under the cursor in a buffer

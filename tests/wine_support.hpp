@@ -17,6 +17,7 @@
 #include "console/cp857.hpp"
 #include "console/palette.hpp"
 #include "console/screen.hpp"
+#include "console/vt/columns.hpp"
 #include "pty_util.hpp"
 #include "testkit/emulator.hpp"
 #include "testkit/snapshot.hpp"

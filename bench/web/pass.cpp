@@ -35,7 +35,7 @@ namespace con = console;
 
 enum class way { terminal, page };
 
-class stroke_host final : public con::host {
+class stroke_host final : public con::display, public con::clock, public con::input_source {
 public:
     stroke_host(way w, int stamps) : way_(w), stamps_(stamps) {}
 
@@ -54,24 +54,23 @@ public:
         before_ = now;
         before_.cells = shown_;
     }
-    void send(std::string_view /*bytes*/) override {}
     bool picture_lost() override { return false; }
     // Waits pass at once (there are none while the stroke lasts).
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t /*timeout_us*/,
-                     con::read_reason /*why*/) override {
-        const std::size_t n = std::min(buf.size(), ready_.size());
-        std::copy_n(ready_.begin(), n, buf.begin());
+    con::input_got read(con::input_room room, std::int64_t /*timeout_us*/,
+                        con::read_reason /*why*/) override {
+        const std::size_t n = std::min(room.bytes.size(), ready_.size());
+        std::copy_n(ready_.begin(), n, room.bytes.begin());
         ready_.erase(0, n);
         input_waiting_ = ready_.empty() ? 0 : 1;
-        return n;
+        return {.bytes = n};
     }
     std::int64_t now_us() override {
         const auto t = std::chrono::steady_clock::now().time_since_epoch();
         return std::chrono::duration_cast<std::chrono::microseconds>(t).count();
     }
     std::int64_t wall_seconds() override { return 1'000'000'000; }
-    bool may_ask_mouse() override { return false; }
-    bool open_mouse(const con::mouse_answers& /*answers*/) override { return true; }
+    // Its reports name cells, as a terminal's do in 80 columns: the default mapping.
+    bool mouse_present() override { return true; }
     const int* input_waiting() override { return way_ == way::page ? &input_waiting_ : nullptr; }
     // Each position read brings the stroke's next report: a press on the
     // canvas's first cell, one new cell a pass, the release, then the [X].

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/pixels/pointer.hpp"
+#include "console/vt/columns.hpp"
+
 namespace console {
 
 headless_host::headless_host() : headless_host(options{}) {}
@@ -55,7 +58,7 @@ std::int64_t headless_host::wall_seconds() { return wall_base_ + (now_us_ - wall
 
 void headless_host::present(const frame& f) {
     ++frames_;
-    needed_ = {f.cols * terminal_columns_per_cell(f.cols), f.rows};
+    needed_ = terminal_shape({f.cols, f.rows});
     last_render_.clear();
     render_.render(f, opts_.size, last_render_);
     bytes_ += last_render_.size();
@@ -68,13 +71,31 @@ void headless_host::present(const frame& f) {
                          f.mouse_x,
                          f.mouse_y,
                          f.redraw_all});
+    round_.after_picture();
+    raise_flag();
 }
 
-std::size_t headless_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
+// A round of questions ends on time, however long the program waits for input.
+input_got headless_host::read(input_room room, std::int64_t timeout_us, read_reason why) {
+    timeout_us = round_.clamp_wait(timeout_us);
     const std::int64_t at = now_us_;
-    const std::size_t n = take(buf, timeout_us, why);
+    const std::size_t n = take(room.bytes, timeout_us, why);
     if (opts_.log_reads && timeout_us > 0) reads_.push_back({at, timeout_us, why, now_us_, n});
-    return n;
+    round_.check_time();
+    raise_flag();
+    return {.bytes = n};
+}
+
+// As the page reports them with its option (an SGR report's pixel), else
+// as a terminal: its columns and rows.
+mouse_units headless_host::mouse_position(const input_event& report, shape screen) {
+    if (opts_.pointer_in_pixels && report.sgr) return units_of_pixel(report.col - 1, report.row - 1, screen);
+    return units_of_terminal_cell(report.col, report.row, screen);
+}
+
+void headless_host::answer(const input_event& reply) {
+    round_.take(reply);
+    raise_flag();
 }
 
 std::size_t headless_host::take(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
@@ -98,7 +119,6 @@ std::size_t headless_host::take(std::span<std::uint8_t> buf, std::int64_t timeou
     const std::size_t n = std::min(buf.size(), ready_.size());
     std::copy_n(ready_.begin(), n, buf.begin());
     ready_.erase(0, n);
-    input_waiting_ = ready_.empty() ? 0 : 1;
     return n;
 }
 
@@ -125,7 +145,7 @@ void headless_host::note(const wait_record& w) {
             }
         }
         after_.insert(after_.end(), next.begin(), next.end());
-        input_waiting_ = ready_.empty() ? 0 : 1;
+        raise_flag();
         break;
     }
     }

@@ -2,7 +2,10 @@
 // The headless host: the console with no terminal, for the tests. A virtual
 // clock that every wait advances at once, input scripted at virtual times
 // (as the bytes a terminal would send), a log of the program's waits, counts
-// of the mouse driver's calls, and the frames it was asked to show.
+// of the mouse driver's calls, and the frames it was asked to show. It plays
+// a terminal: it draws through the terminal's renderer, asks its round of
+// questions and reads mouse reports in the terminal's columns (or, with its
+// option, in the page's pixels).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 
 #include "console/console.hpp"
 #include "console/host.hpp"
+#include "console/vt/questions.hpp"
 #include "console/vt/render.hpp"
 
 namespace console {
@@ -24,7 +28,7 @@ namespace console {
 // script will never give; `run` catches it.
 struct script_end {};
 
-class headless_host final : public host {
+class headless_host final : public display, public clock, public input_source, private question_round::asker {
 public:
     struct options {
         bool mouse = true;                             // what service 0 finds without an answer
@@ -98,32 +102,45 @@ public:
     const std::vector<kept_frame>& kept_frames() const { return kept_; }
     void set_wall(std::int64_t seconds_at_now); // `time` reads this from now on
 
-    // --- host ---
+    // The kinds of answer the round brought, and how many rounds ended.
+    const std::vector<reply_kind>& answered() const { return answered_; }
+    int rounds() const { return rounds_; }
+
+    // --- display ---
     void present(const frame& f) override;
-    void send(std::string_view bytes) override { sent_ += bytes; }
     bool picture_lost() override { return std::exchange(lost_, false); }
     bool picture_hidden() override {
         return opts_.size.cols < needed_.cols || opts_.size.rows < needed_.rows;
     }
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override;
+    // --- clock ---
     std::int64_t now_us() override { return now_us_; }
     std::int64_t wall_seconds() override;
-    bool may_ask_mouse() override { return opts_.ask_mouse; }
-    bool open_mouse(const mouse_answers& a) override { return mouse_present(a, opts_.mouse); }
-    bool pointer_in_pixels() override { return opts_.pointer_in_pixels; }
+    void note(const wait_record& w) override;
+    // --- input ---
+    input_got read(input_room room, std::int64_t timeout_us, read_reason why) override;
+    mouse_units mouse_position(const input_event& report, shape screen) override;
     const int* input_waiting() override { return opts_.input_waiting ? &input_waiting_ : nullptr; }
+    void ask_about_mouse() override { round_.ask_about_mouse(); }
+    bool asking() override { return round_.open(); }
+    bool mouse_present() override { return round_.settle_mouse(); }
+    void answer(const input_event& reply) override;
+    bool answer_owed() override { return round_.answer_owed(); }
+
+private:
+    // --- the terminal it plays, asked ---
+    void send(std::string_view bytes) override { sent_ += bytes; }
+    bool may_ask_mouse() override { return opts_.ask_mouse; }
+    bool open_mouse(const mouse_answers& a) override { return console::mouse_present(a, opts_.mouse); }
     std::string terminal_questions() override { return opts_.questions; }
     std::string further_questions(bool mouse) override {
         return mouse && opts_.ask_mouse ? std::string(mouse_question) : std::string();
     }
     void answered(const input_event& reply) override { answered_.push_back(reply.reply); }
     void questions_done() override { ++rounds_; }
-    // The kinds of answer the round brought, and how many rounds ended.
-    const std::vector<reply_kind>& answered() const { return answered_; }
-    int rounds() const { return rounds_; }
-    void note(const wait_record& w) override;
+    // The input flag is up while bytes wait, and while the round waits for
+    // its end, which a read must see.
+    void raise_flag() { input_waiting_ = !ready_.empty() || round_.open() ? 1 : 0; }
 
-private:
     std::vector<reply_kind> answered_;
     int rounds_ = 0;
     struct timed {
@@ -160,8 +177,9 @@ private:
     std::string sent_;
     bool lost_ = false;
     shape needed_{0, 0};    // what the last frame needs of the terminal
-    int input_waiting_ = 0; // bytes are ready
+    int input_waiting_ = 0; // bytes are ready, or the round is open
     std::vector<kept_frame> kept_;
+    question_round round_{*this};
 };
 
 // Runs `program` on a fresh session over `h` until it returns (true) or its

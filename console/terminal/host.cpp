@@ -17,9 +17,10 @@
 #include <sys/prctl.h>
 #endif
 
-#include "console/answers.hpp"
 #include "console/terminal/probe.hpp"
 #include "console/terminal/signals.hpp"
+#include "console/vt/answers.hpp"
+#include "console/vt/columns.hpp"
 
 namespace console {
 
@@ -155,11 +156,16 @@ void terminal_host::await_own_answer() {
 // A frame goes at once while the terminal keeps up; else it waits, and a
 // newer one merges into it, so the terminal gets the newest picture when it
 // has caught up, not every picture it missed.
+// The first picture is followed by the round of questions.
 void terminal_host::present(const frame& f) {
-    needed_ = {f.cols * terminal_columns_per_cell(f.cols), f.rows};
-    if (!holding_ && !pacing_.behind(queued(), now_us())) return draw(f);
-    hold(f);
-    draw_held();
+    needed_ = terminal_shape({f.cols, f.rows});
+    if (!holding_ && !pacing_.behind(queued(), now_us())) {
+        draw(f);
+    } else {
+        hold(f);
+        draw_held();
+    }
+    round_.after_picture();
 }
 
 void terminal_host::hold(const frame& f) {
@@ -206,7 +212,7 @@ void terminal_host::ask_for_room(const frame& f, std::string& out) {
     }
     if (room_asked_ || !settled_) return;
     room_asked_ = true;
-    const shape need{f.cols * terminal_columns_per_cell(f.cols), f.rows};
+    const shape need = terminal_shape({f.cols, f.rows});
     if ((size_.cols >= need.cols && size_.rows >= need.rows) || !probe::takes_size_request(term_, answers_))
         return;
     out += "\x1b[8;" + std::to_string(need.rows) + ";" + std::to_string(need.cols) + "t";
@@ -219,10 +225,19 @@ std::size_t terminal_host::queued() const {
     return ::ioctl(out_, TIOCOUTQ, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-bool terminal_host::take_own_answer() {
-    if (!pacing_.answered()) return false;
-    terminal_signals::set_answer_owed(false);
-    return true;
+// The host's own question after a frame is answered in its turn, after
+// every answer the round owes: those device attributes are the host's alone.
+void terminal_host::answer(const input_event& reply) {
+    if (reply.reply == reply_kind::primary_attributes && !round_.answer_owed() && pacing_.answered()) {
+        terminal_signals::set_answer_owed(false);
+        return;
+    }
+    round_.take(reply);
+}
+
+// Two terminal columns a cell in the 40-column mode.
+mouse_units terminal_host::mouse_position(const input_event& report, shape screen) {
+    return units_of_terminal_cell(report.col, report.row, screen);
 }
 
 // A question ending in the device attributes is owed an answer until they
@@ -259,10 +274,18 @@ bool terminal_host::picture_hidden() {
     return size_.cols < needed_.cols || size_.rows < needed_.rows;
 }
 
+// A round of questions ends on time, however long the program waits for input.
+input_got terminal_host::read(input_room room, std::int64_t timeout_us, read_reason why) {
+    const std::size_t n = read_terminal(room.bytes, round_.clamp_wait(timeout_us), why);
+    round_.check_time();
+    return {.bytes = n};
+}
+
 // A held frame goes as soon as the terminal has caught up, in whatever
 // wait that happens: the wait looks at the terminal again meanwhile, and
 // still ends when it would have.
-std::size_t terminal_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
+std::size_t terminal_host::read_terminal(std::span<std::uint8_t> buf, std::int64_t timeout_us,
+                                         read_reason why) {
     // An ending signal noted (the program saves its drawing) ends it here,
     // from the program's own flow.
     terminal_signals::end_if_noted();
@@ -323,7 +346,7 @@ std::int64_t terminal_host::wall_seconds() { return static_cast<std::int64_t>(st
 bool terminal_host::may_ask_mouse() { return probe::may_ask(term_); }
 
 bool terminal_host::open_mouse(const mouse_answers& a) {
-    const bool present = probe::may_ask(term_) && mouse_present(a, probe::reports_mouse(term_));
+    const bool present = probe::may_ask(term_) && console::mouse_present(a, probe::reports_mouse(term_));
     mouse_on_ = present;
     keep_restore();
     if (present) write_all(mouse_on);

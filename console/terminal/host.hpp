@@ -14,11 +14,14 @@
 #include "console/host.hpp"
 #include "console/terminal/pacing.hpp"
 #include "console/terminal/probe.hpp"
+#include "console/vt/questions.hpp"
 #include "console/vt/render.hpp"
 
 namespace console {
 
-class terminal_host final : public host {
+// Its one input source is the terminal: its bytes, for the session's
+// decoder, and the round of questions asked of it.
+class terminal_host final : public display, public clock, public input_source, private question_round::asker {
 public:
     // Takes the terminal on `in_fd` (input) and `out_fd` (output), both
     // terminals; `term` and `colorterm` are the environment's TERM and
@@ -32,21 +35,22 @@ public:
     terminal_host(const terminal_host&) = delete;
     terminal_host& operator=(const terminal_host&) = delete;
 
+    // --- display ---
     void present(const frame& f) override;
-    void send(std::string_view bytes) override;
     bool picture_lost() override;
     bool picture_hidden() override;
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override;
+    // --- clock ---
     std::int64_t now_us() override;
     std::int64_t wall_seconds() override;
+    // --- input ---
+    input_got read(input_room room, std::int64_t timeout_us, read_reason why) override;
+    mouse_units mouse_position(const input_event& report, shape screen) override;
     std::optional<byte_keys> eight_bit_keys() override { return keys_of(terminal_.glyphs); }
-    bool may_ask_mouse() override;
-    bool open_mouse(const mouse_answers& a) override;
-    std::string terminal_questions() override;
-    std::string further_questions(bool mouse) override;
-    void answered(const input_event& reply) override;
-    void questions_done() override;
-    bool take_own_answer() override;
+    void ask_about_mouse() override { round_.ask_about_mouse(); }
+    bool asking() override { return round_.open(); }
+    bool mouse_present() override { return round_.settle_mouse(); }
+    void answer(const input_event& reply) override;
+    bool answer_owed() override { return round_.answer_owed(); }
 
     // The terminal as it was found: modes off, colours reset, cursor shown,
     // the prompt below the picture, the settings back. Once; later calls do
@@ -54,6 +58,16 @@ public:
     void give_back();
 
 private:
+    // --- the round of questions ---
+    void send(std::string_view bytes) override;
+    bool may_ask_mouse() override;
+    bool open_mouse(const mouse_answers& a) override;
+    std::string terminal_questions() override;
+    std::string further_questions(bool mouse) override;
+    void answered(const input_event& reply) override;
+    void questions_done() override;
+
+    std::size_t read_terminal(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why);
     void draw(const frame& f, bool may_ask = true);
     void hold(const frame& f);
     void draw_held();
@@ -97,6 +111,7 @@ private:
     std::vector<cell> held_cells_;
     bool holding_ = false;
     std::int64_t round_asked_us_ = -1; // when the round's device attributes were asked
+    question_round round_{*this};
 };
 
 } // namespace console

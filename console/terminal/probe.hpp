@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/answers.hpp"
+#include "console/vt/answers.hpp"
 #include "console/vt/description.hpp"
 #include "console/vt/terminfo.hpp"
 

@@ -12,6 +12,7 @@
 #include "console/cp857.hpp"
 #include "console/format.hpp"
 #include "console/palette.hpp"
+#include "console/vt/columns.hpp"
 
 namespace console {
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The browser host: each frame drawn as VGA pixels and handed to the page's
 // canvas; the page's keys and pointer coming in as the bytes a terminal
-// sends, so one decoder reads every host's input; every wait given back to
-// the browser through Asyncify, so the PC's waiting code does not freeze
-// the page. The page's side is console/web/page.js.
+// sends (the pointer's SGR reports in the picture's pixels), so one decoder
+// reads every host's input; every wait given back to the browser through
+// Asyncify, so the PC's waiting code does not freeze the page. The page's
+// side is console/web/page.js.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "console/cp857.hpp"
 #include "console/entry.hpp"
 #include "console/pixels/pixels.hpp"
+#include "console/pixels/pointer.hpp"
 
 // clang-format off
 EM_JS(void, js_show, (const std::uint32_t* pixels, int cols, int rows, int x0, int y0, int x1, int y1), {
@@ -50,7 +52,7 @@ constexpr std::int64_t idle_wait_us = 200'000;
 // starts set, for a look at what came before the program started.
 int input_waiting = 1;
 
-class web_host final : public host {
+class web_host final : public display, public clock, public input_source {
 public:
     void present(const frame& f) override {
         idle_polls_ = 0;
@@ -67,7 +69,11 @@ public:
         show(a);
     }
 
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override {
+    input_got read(input_room room, std::int64_t timeout_us, read_reason why) override {
+        return {.bytes = read_bytes(room.bytes, timeout_us, why)};
+    }
+
+    std::size_t read_bytes(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) {
         std::size_t n = take(buf);
         if (n > 0) return n;
         if (timeout_us <= 0) {
@@ -84,8 +90,6 @@ public:
         return n;
     }
 
-    // The page asks nothing: there is no terminal to answer.
-    void send(std::string_view /*bytes*/) override {}
     // The canvas keeps its picture. The blink is the display's own, as the
     // VGA's was: the host keeps the last frame to show it in each phase.
     bool picture_lost() override { return false; }
@@ -94,10 +98,12 @@ public:
     std::int64_t wall_seconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
     const int* input_waiting() override { return &console::input_waiting; }
     // Pointer events: mouse, pen and touch; nothing to ask.
-    bool may_ask_mouse() override { return false; }
-    bool open_mouse(const mouse_answers& /*a*/) override { return true; }
+    bool mouse_present() override { return true; }
     // The page reports the pointer at the pixel of the picture it is over.
-    bool pointer_in_pixels() override { return true; }
+    mouse_units mouse_position(const input_event& report, shape screen) override {
+        if (!report.sgr) return units_of_cell(report.col, report.row, screen);
+        return units_of_pixel(report.col - 1, report.row - 1, screen);
+    }
 
     void note(const wait_record& w) override {
         const bool position_read = w.kind == wait_kind::mouse_call && w.value == 3;

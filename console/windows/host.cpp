@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "console/cp857.hpp"
 #include "console/palette.hpp"
 #include "console/terminal/words.hpp"
+#include "console/vt/columns.hpp"
 #include "console/windows/kept.hpp"
 
 namespace console {
@@ -230,6 +232,7 @@ void windows_host::present(const frame& f) {
     try {
         if (!given_back_) {
             columns_per_cell_ = terminal_columns_per_cell(f.cols);
+            screen_ = {f.cols, f.rows};
             const size need{f.cols * columns_per_cell_, f.rows};
             if (size_.cols < need.cols || size_.rows < need.rows) ask_size(need);
             if (f.redraw_all) front_.clear();
@@ -339,8 +342,8 @@ bool windows_host::picture_lost() {
     return lost;
 }
 
-// The records waiting, as the bytes a terminal would send; a change of size
-// is taken at once. Whether the window's size changed.
+// The records waiting, as events; a change of size is taken at once.
+// Whether the window's size changed.
 bool windows_host::take_records() {
     INPUT_RECORD records[records_at_once];
     DWORD got = 0;
@@ -350,13 +353,13 @@ bool windows_host::take_records() {
         const INPUT_RECORD& r = records[i];
         if (r.EventType == KEY_EVENT) {
             const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-            pending_ +=
-                windows::key_bytes({k.bKeyDown != 0, k.wRepeatCount, k.wVirtualKeyCode, k.wVirtualScanCode,
-                                    static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState});
+            windows::key_events({k.bKeyDown != 0, k.wRepeatCount, k.wVirtualKeyCode, k.wVirtualScanCode,
+                                 static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState},
+                                pending_);
         } else if (r.EventType == MOUSE_EVENT && mouse_on_) {
             const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-            pending_ +=
-                mouse_.bytes({m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags});
+            mouse_.events({m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags},
+                          screen_, pending_);
         } else if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
             resized = true;
         }
@@ -370,21 +373,21 @@ bool windows_host::take_records() {
 }
 
 // Waits on the input handle, which is signalled while records wait; a
-// record that gives no byte (a release, a focus change) waits on. A resize
+// record that gives nothing (a release, a focus change) waits on. A resize
 // ends the wait, so that the session draws the picture again.
-std::size_t windows_host::read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason) {
+input_got windows_host::read(input_room room, std::int64_t timeout_us, read_reason) {
     const std::int64_t deadline = now_us() + timeout_us;
     while (pending_.empty()) {
         const std::int64_t left = std::max<std::int64_t>(deadline - now_us(), 0);
         const DWORD ms = timeout_us < 0 ? INFINITE : static_cast<DWORD>((left + 999) / 1000);
-        if (::WaitForSingleObject(in_, ms) != WAIT_OBJECT_0) return 0;
+        if (::WaitForSingleObject(in_, ms) != WAIT_OBJECT_0) return {};
         if (take_records()) break;
         if (timeout_us >= 0 && now_us() >= deadline) break;
     }
-    const std::size_t n = std::min(buf.size(), pending_.size());
-    std::copy_n(pending_.begin(), n, buf.begin());
-    pending_.erase(0, n);
-    return n;
+    const std::size_t n = std::min(room.events.size(), pending_.size());
+    std::copy_n(pending_.begin(), n, room.events.begin());
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
+    return {.events = n};
 }
 
 std::int64_t windows_host::now_us() {
@@ -397,7 +400,7 @@ std::int64_t windows_host::now_us() {
 std::int64_t windows_host::wall_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 // Mouse records are turned on where the console gives them.
-bool windows_host::open_mouse(const mouse_answers&) {
+bool windows_host::mouse_present() {
     mouse_on_ = ::GetSystemMetrics(SM_MOUSEPRESENT) != 0 && !wine_on_a_terminal();
     if (mouse_on_)
         ::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT |

@@ -2,13 +2,12 @@
 // The host in the Windows console: the picture written cell by cell into a
 // screen buffer of its own (the user's buffer, its scroll-back and its
 // window untouched meanwhile), the PC's sixteen colours in the console's
-// colour table, keys and the mouse from the console's input records, waits
-// on the input handle, and the console given back on every way out, the
-// last picture copied below the user's prompt.
+// colour table, keys and the mouse from the console's input records (as
+// ready-made events: the console needs no decoder), waits on the input handle, and the console given back on
+// every way out, the last picture copied below the user's prompt.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -25,7 +24,7 @@
 
 namespace console {
 
-class windows_host final : public host {
+class windows_host final : public display, public clock, public input_source {
 public:
     // Takes the console of standard input and output; throws
     // std::system_error where it cannot. `notice` is the too-small notice in
@@ -35,14 +34,16 @@ public:
     windows_host(const windows_host&) = delete;
     windows_host& operator=(const windows_host&) = delete;
 
+    // --- display ---
     void present(const frame& f) override;
-    void send(std::string_view) override {} // the console is asked nothing: its calls say it all
     bool picture_lost() override;
-    std::size_t read(std::span<std::uint8_t> buf, std::int64_t timeout_us, read_reason why) override;
+    // --- clock ---
     std::int64_t now_us() override;
     std::int64_t wall_seconds() override;
-    bool may_ask_mouse() override { return false; }
-    bool open_mouse(const mouse_answers& a) override;
+    // --- input: the console is asked nothing, its calls say it all ---
+    input_got read(input_room room, std::int64_t timeout_us, read_reason why) override;
+    bool mouse_present() override;
+    void let_go() override { mouse_.let_go(); }
 
     // The user's screen buffer active again with its size, window, colours
     // and cursor, the input modes back, the last picture below the prompt.
@@ -83,9 +84,10 @@ private:
     int last_rows_ = 0;
     int cursor_shown_ = -1; // -1: not known
     COORD cursor_at_{-1, -1};
-    std::string pending_; // bytes made from records, not read yet
+    std::vector<input_event> pending_; // events made from records, not read yet
     windows::mouse_reports mouse_;
     int columns_per_cell_ = 1; // of the frame last shown
+    shape screen_{80, 25};     // the cells of the frame last shown
     bool mouse_on_ = false;
     bool lost_ = false;
     bool given_back_ = false;

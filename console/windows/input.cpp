@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "console/cp857.hpp"
+#include "console/vt/columns.hpp"
 
 namespace console::windows {
 
@@ -31,19 +31,6 @@ constexpr auto extended_keys = std::to_array<extended_key>({
     {0x70, 0x3B, 59}, {0x71, 0x3C, 60}, {0x72, 0x3D, 61}, {0x73, 0x3E, 62},   // F1 to F4
     {0x74, 0x3F, 63}, {0x75, 0x40, 64}, {0x76, 0x41, 65}, {0x77, 0x42, 66},   // F5 to F8
     {0x78, 0x43, 67}, {0x79, 0x44, 68}, {0x7A, 0x57, 133}, {0x7B, 0x58, 134}, // F9 to F12
-});
-
-// What an xterm sends for each of those second codes (and Shift-Tab's 15):
-// sequences the decoder knows.
-struct sequence {
-    std::uint8_t pc;
-    std::string_view bytes;
-};
-constexpr auto sequences = std::to_array<sequence>({
-    {71, "\x1b[H"}, {72, "\x1b[A"}, {73, "\x1b[5~"}, {75, "\x1b[D"}, {77, "\x1b[C"}, {79, "\x1b[F"},
-    {80, "\x1b[B"}, {81, "\x1b[6~"}, {82, "\x1b[2~"}, {83, "\x1b[3~"}, {15, "\x1b[Z"},
-    {59, "\x1bOP"}, {60, "\x1bOQ"}, {61, "\x1bOR"}, {62, "\x1bOS"}, {63, "\x1b[15~"}, {64, "\x1b[17~"},
-    {65, "\x1b[18~"}, {66, "\x1b[19~"}, {67, "\x1b[20~"}, {68, "\x1b[21~"}, {133, "\x1b[23~"}, {134, "\x1b[24~"},
 });
 // clang-format on
 
@@ -76,60 +63,47 @@ std::optional<pc_key> pc_key_of(const key_record& r) {
     return extended(r);
 }
 
-std::string terminal_bytes(pc_key k) {
-    if (k.code >= 0x80) return std::string(cp857::to_utf8(cp857::unicode[k.code]).view());
-    if (k.code != 0) return std::string(1, static_cast<char>(k.code));
-    const auto s =
-        std::find_if(sequences.begin(), sequences.end(), [k](const sequence& q) { return q.pc == k.scan; });
-    return s == sequences.end() ? std::string() : std::string(s->bytes);
-}
-
-std::string key_bytes(const key_record& r) {
+void key_events(const key_record& r, std::vector<input_event>& out) {
     const std::optional<pc_key> k = pc_key_of(r);
-    if (!k) return {};
-    const std::string one = terminal_bytes(*k);
-    std::string all;
-    for (int n = std::max<int>(r.repeat, 1); n > 0; --n) all += one;
-    return all;
+    if (!k) return;
+    input_event e;
+    e.code = k->code;
+    e.scan = k->scan;
+    for (int n = std::max<int>(r.repeat, 1); n > 0; --n) out.push_back(e);
 }
 
 namespace {
 
-// The console's button bits (left, right, middle) and the terminal's
-// button numbers for them (left 0, middle 1, right 2).
-struct button {
-    std::uint32_t bit;
-    int number;
-};
-constexpr std::array<button, 3> buttons = {{{1, 0}, {2, 2}, {4, 1}}};
+// The console's button bits (left 1, right 2, middle 4) are the driver's.
+constexpr std::array<std::uint32_t, 3> buttons = {1, 2, 4};
 constexpr std::uint32_t moved = 1;
 constexpr std::uint32_t wheeled = 4 | 8;
-
-std::string sgr(int code, const mouse_record& r, bool release) {
-    return "\x1b[<" + std::to_string(code) + ";" + std::to_string(r.x + 1) + ";" + std::to_string(r.y + 1) +
-           (release ? "m" : "M");
-}
 
 } // namespace
 
 // Releases before presses, so that a record with one button let go and
-// another taken ends with the second held; a move names a button held, or
-// none (3).
-std::string mouse_reports::bytes(const mouse_record& r) {
-    if ((r.flags & wheeled) != 0) return {};
-    std::string out;
+// another taken ends with the second held; a move with nothing held ends
+// what the driver was told is held (a release it missed).
+void mouse_reports::events(const mouse_record& r, shape screen, std::vector<input_event>& out) {
+    if ((r.flags & wheeled) != 0) return;
+    input_event e;
+    e.type = input_event::kind::mouse;
+    const mouse_units at = units_of_terminal_cell(r.x + 1, r.y + 1, screen);
+    e.col = at.x;
+    e.row = at.y;
     const std::uint32_t now = r.buttons & 7;
-    for (const button& b : buttons)
-        if ((held_ & b.bit) != 0 && (now & b.bit) == 0) out += sgr(b.number, r, true);
-    for (const button& b : buttons)
-        if ((held_ & b.bit) == 0 && (now & b.bit) != 0) out += sgr(b.number, r, false);
-    if (out.empty() && (r.flags & moved) != 0) {
-        const auto b = std::find_if(buttons.begin(), buttons.end(),
-                                    [now](const button& x) { return (now & x.bit) != 0; });
-        out = sgr(32 + (b == buttons.end() ? 3 : b->number), r, false);
-    }
+    const std::size_t before = out.size();
+    const auto tell = [&](std::uint16_t buttons_after) {
+        told_ = buttons_after;
+        e.buttons = told_;
+        out.push_back(e);
+    };
+    for (const std::uint32_t b : buttons)
+        if ((held_ & b) != 0 && (now & b) == 0) tell(static_cast<std::uint16_t>(told_ & ~b));
+    for (const std::uint32_t b : buttons)
+        if ((held_ & b) == 0 && (now & b) != 0) tell(static_cast<std::uint16_t>(told_ | b));
+    if (out.size() == before && (r.flags & moved) != 0) tell(now == 0 ? 0 : told_);
     held_ = now;
-    return out;
 }
 
 } // namespace console::windows

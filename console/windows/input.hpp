@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The Windows console's input records as the PC's keyboard and a terminal's
-// mouse reports: the few fields of a key or mouse record that matter, as
-// plain values, so that the mapping builds and is tested anywhere. The host
-// turns what comes out into the bytes a terminal would send, which the one
-// decoder reads back into the PC's key codes and the mouse driver's reports.
+// The Windows console's input records as the PC's keyboard and the mouse
+// driver's reports: the few fields of a key or mouse record that matter, as
+// plain values, so that the mapping builds and is tested anywhere. What
+// comes out are the session's input events, the keys as the PC's codes and
+// the mouse in the driver's units: the console needs no decoder.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <vector>
+
+#include "console/decoder.hpp"
+#include "console/screen.hpp"
 
 namespace console::windows {
 
@@ -51,11 +54,8 @@ struct pc_key {
 // character is the character typed on the keypad with Alt held.
 std::optional<pc_key> pc_key_of(const key_record& r);
 
-// The bytes a terminal sends for `k`, which the decoder reads back as `k`.
-std::string terminal_bytes(pc_key k);
-
-// All a record gives, as those bytes: the key once a repeat.
-std::string key_bytes(const key_record& r);
+// All a record gives, as key events: the key once a repeat.
+void key_events(const key_record& r, std::vector<input_event>& out);
 
 // MOUSE_EVENT_RECORD: the cell under the pointer (0-based, in the screen
 // buffer), the buttons held (bit 0 left, bit 1 right, bit 2 middle, as the
@@ -68,15 +68,22 @@ struct mouse_record {
     std::uint32_t flags = 0;
 };
 
-// The console gives the buttons held; a terminal reports each press,
-// release and move. This keeps the buttons last told and writes SGR
-// reports (1-based cells) for what changed.
+// The console gives the buttons held; the driver is told each release,
+// press and move, as a terminal reports them, with the buttons held after
+// it. As from a terminal, only a press holds a button: after the picture
+// was hidden (let_go) a button still down counts as up until it is pressed
+// again.
 class mouse_reports {
 public:
-    std::string bytes(const mouse_record& r);
+    // What changed, at the cell under the pointer, in the driver's units
+    // for a screen of `screen` cells (the buffer's columns as a terminal's:
+    // two a cell in the 40-column mode).
+    void events(const mouse_record& r, shape screen, std::vector<input_event>& out);
+    void let_go() { told_ = 0; }
 
 private:
-    std::uint32_t held_ = 0;
+    std::uint32_t held_ = 0; // as the console last gave them
+    std::uint16_t told_ = 0; // as the driver was told
 };
 
 } // namespace console::windows

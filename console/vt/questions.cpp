@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/questions.hpp"
+#include "console/vt/questions.hpp"
+
+#include <algorithm>
 
 namespace console {
 
 void question_round::after_picture() {
-    if (!begun_) begin(false);
+    shown_ = true;
+    if (!begun_) begin(mouse_);
 }
 
 void question_round::ask_about_mouse() {
     mouse_ = true;
-    if (!begun_) begin(true);
+    if (shown_ && !begun_) begin(true);
 }
 
-void question_round::settle_mouse() {
+bool question_round::settle_mouse() {
     end();
-    mouse_found_ = host_.open_mouse(answers_);
+    if (!mouse_found_) mouse_found_ = asker_.open_mouse(answers_);
+    return *mouse_found_;
 }
 
 // A program without the mouse question asks only what its host asks; one
@@ -23,21 +27,21 @@ void question_round::settle_mouse() {
 void question_round::begin(bool mouse) {
     begun_ = true;
     answers_ = {};
-    const std::string first = host_.terminal_questions();
-    if (first.empty() && !(mouse && host_.may_ask_mouse())) return host_.questions_done();
-    ends_at_us_ = host_.now_us() + round_wait_us;
+    const std::string first = asker_.terminal_questions();
+    if (first.empty() && !(mouse && asker_.may_ask_mouse())) return asker_.questions_done();
+    ends_at_us_ = asker_.now_us() + round_wait_us;
     send(first, step::first);
 }
 
 void question_round::send(std::string_view questions, step s) {
     step_ = s;
     attributes_owed_ = true;
-    host_.send(std::string(questions) + std::string(attributes_question));
+    asker_.send(std::string(questions) + std::string(attributes_question));
 }
 
 // The first answers are in: what the terminal showed it knows is asked next.
 void question_round::next() {
-    const std::string further = host_.further_questions(mouse_);
+    const std::string further = asker_.further_questions(mouse_);
     if (further.empty()) return end();
     send(further, step::further);
 }
@@ -47,21 +51,26 @@ void question_round::take(const input_event& reply) {
     const bool attributes = reply.reply == reply_kind::primary_attributes;
     // The device attributes end what the terminal owes even after the
     // round: a late answer must not be waited for on the way out.
-    if (open() || (attributes_owed_ && attributes)) host_.answered(reply);
+    if (open() || (attributes_owed_ && attributes)) asker_.answered(reply);
     if (!attributes) return;
     attributes_owed_ = false;
     if (step_ == step::first) next();
     else if (step_ == step::further) end();
 }
 
+std::int64_t question_round::clamp_wait(std::int64_t timeout_us) {
+    if (!open()) return timeout_us;
+    return std::min(timeout_us, std::max<std::int64_t>(ends_at_us_ - asker_.now_us(), 0));
+}
+
 void question_round::check_time() {
-    if (open() && host_.now_us() >= ends_at_us_) end();
+    if (open() && asker_.now_us() >= ends_at_us_) end();
 }
 
 void question_round::end() {
     if (!open()) return;
     step_ = step::none;
-    host_.questions_done();
+    asker_.questions_done();
 }
 
 } // namespace console
