@@ -3,7 +3,8 @@
 // each picture cell by cell against the headless host's frames of the same
 // program, the keys typed on the terminal as the console's key records, the
 // exit status, the console given back with the last picture kept, Ctrl-C,
-// the command line, and cizim on a console that has no mouse.
+// keys behind the too-small notice, the command line, and cizim on a
+// console that has no mouse.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +89,25 @@ TEST(Wine, CtrlCGivesTheConsoleBack) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0xC000013A & 0xFF);
     EXPECT_TRUE(game.screen.cursor_visible());
+}
+
+// Behind the too-small notice the game runs on, and the keys typed there act
+// on nothing: on a console of 24 rows the way out, chosen again and again
+// for longer than the opening lasts, does not end it; Ctrl-C still does.
+TEST(Wine, KeysBehindTheNoticeActOnNothing) {
+    wine::program game("reelmatik", {}, {{"LANGUAGE", "tr"}}, 80, 24);
+    ASSERT_TRUE(
+        game.wait_until([&] { return game.child->out.find("80x25 gerekli") != std::string::npos; }, 40'000))
+        << "no notice";
+    for (int i = 0; i < 14; ++i) {
+        game.type(down + down + enter);
+        game.pump(1'500);
+    }
+    EXPECT_EQ(game.wait_exit(0), -1) << "a key behind the notice ended the game";
+    game.type("\x03");
+    const int status = game.wait_exit(20'000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0xC000013A & 0xFF);
 }
 
 // Wine's console on a terminal gives no mouse records: cizim says so on

@@ -67,7 +67,11 @@ void joined(std::string& parts, const std::string& next) {
         parts += next;
         return;
     }
-    parts.insert(parts.size() - 1, ";" + std::string(b));
+    const char final = parts.back(); // the SGR's m
+    parts.pop_back();
+    parts += ';';
+    parts += b;
+    parts += final;
 }
 
 // The columns of a UTF-8 text of one-column characters (letters with or

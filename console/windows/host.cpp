@@ -227,12 +227,18 @@ void windows_host::ask_size(size need) {
     take_size();
 }
 
+bool windows_host::picture_hidden() {
+    const int cols = screen_.cols * terminal_columns_per_cell(screen_.cols);
+    return framed_ && (size_.cols < cols || size_.rows < screen_.rows);
+}
+
 void windows_host::present(const frame& f) {
     ::AcquireSRWLockExclusive(&lock_);
     try {
         if (!given_back_) {
             columns_per_cell_ = terminal_columns_per_cell(f.cols);
             screen_ = {f.cols, f.rows};
+            framed_ = true;
             const size need{f.cols * columns_per_cell_, f.rows};
             if (size_.cols < need.cols || size_.rows < need.rows) ask_size(need);
             if (f.redraw_all) front_.clear();

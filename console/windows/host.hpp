@@ -10,13 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "console/windows/api.hpp"
 
 #include "console/host.hpp"
 #include "console/vt/description.hpp"
@@ -37,6 +31,9 @@ public:
     // --- display ---
     void present(const frame& f) override;
     bool picture_lost() override;
+    // The notice stands in the picture's place while the window is smaller
+    // than the frame last shown needs: keys and clicks then act on nothing.
+    bool picture_hidden() override;
     // --- clock ---
     std::int64_t now_us() override;
     std::int64_t wall_seconds() override;
@@ -88,6 +85,7 @@ private:
     windows::mouse_reports mouse_;
     int columns_per_cell_ = 1; // of the frame last shown
     shape screen_{80, 25};     // the cells of the frame last shown
+    bool framed_ = false;      // a frame was shown: screen_ is its
     bool mouse_on_ = false;
     bool lost_ = false;
     bool given_back_ = false;
