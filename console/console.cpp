@@ -45,8 +45,8 @@ std::optional<byte_keys> eight_bit_of(const host& h) {
 }
 
 // Every source's input flag, or none where one source has none.
-std::vector<const int*> flags_of(const host& h) {
-    std::vector<const int*> flags;
+short_list<const int*> flags_of(const host& h) {
+    short_list<const int*> flags;
     for (input_source* s : h.inputs) {
         const int* f = s->input_waiting();
         if (f == nullptr) return {};
@@ -58,9 +58,10 @@ std::vector<const int*> flags_of(const host& h) {
 } // namespace
 
 session::session(host h, std::int64_t look_again)
-    : parser(eight_bit_of(h)), io(std::move(h)), from_(io.inputs.at(0)), look_again_(look_again),
+    : parser(eight_bit_of(h)), io(std::move(h)), from_(io.inputs.front()), look_again_(look_again),
       input_waiting_(flags_of(io)), first_flag_(input_waiting_.empty() ? nullptr : input_waiting_.front()),
       more_flags_(input_waiting_.size() > 1) {
+    assert(!io.inputs.empty());
     assert(current == nullptr);
     current = this;
 }

@@ -147,7 +147,7 @@ private:
     // Each source's input flag; empty when one of them has none. The
     // first apart, for the one look a quiet poll takes where there is one
     // source.
-    std::vector<const int*> input_waiting_;
+    short_list<const int*> input_waiting_;
     const int* first_flag_;
     bool more_flags_;
     std::uint32_t quiet_polls_ = 0;

@@ -6,12 +6,14 @@
 // One object may be all three.
 #pragma once
 
+#include <array>
+#include <cassert>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "console/decoder.hpp"
 #include "console/mouse.hpp"
@@ -151,12 +153,38 @@ public:
     virtual bool answer_owed() { return false; }
 };
 
+// A short list kept in place: a host's input sources, one at least, and
+// what the session keeps of each. Nothing in it allocates or throws.
+template <class T> class short_list {
+public:
+    static constexpr std::size_t capacity = 4;
+    short_list() = default;
+    short_list(std::initializer_list<T> items) {
+        assert(items.size() <= capacity);
+        for (T t : items) push_back(t);
+    }
+    void push_back(T t) {
+        assert(size_ < capacity);
+        items_[size_++] = t;
+    }
+    const T* begin() const { return items_.data(); }
+    const T* end() const { return items_.data() + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T front() const { return items_[0]; }
+    T operator[](std::size_t i) const { return items_[i]; }
+
+private:
+    std::array<T, capacity> items_{};
+    std::size_t size_ = 0;
+};
+
 // A host: its display, its input sources and its clock. With several
 // sources the first is the one a read waits on; the others are looked at,
 // without a wait, before it (see session::pump).
 struct host {
     display& shows;
-    std::vector<input_source*> inputs;
+    short_list<input_source*> inputs;
     clock& time;
 };
 
