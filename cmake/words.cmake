@@ -52,6 +52,6 @@ if(XGETTEXT)
                     COMMAND ${XGETTEXT} --from-code=UTF-8 --language=C++ --keyword=tr --keyword=N_ --add-comments=TRANSLATORS:
                             --package-name=reelmatik --package-version=${PROJECT_VERSION}
                             --msgid-bugs-address=${REELMATIK_BUG_ADDRESS} --no-location --sort-output
-                            -o po/reelmatik.pot console/terminal/entry.cpp console/terminal/usage.hpp console/windows/entry.cpp reelmatik/reelmatik.cpp cizim/cizim.cpp
+                            -o po/reelmatik.pot console/terminal/entry.cpp console/usage.hpp console/windows/entry.cpp reelmatik/reelmatik.cpp cizim/cizim.cpp
                     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} VERBATIM)
 endif()

@@ -22,9 +22,9 @@
 #include "console/terminal/host.hpp"
 #include "console/terminal/keep.hpp"
 #include "console/terminal/signals.hpp"
-#include "console/terminal/usage.hpp"
-#include "console/terminal/words.hpp"
+#include "console/usage.hpp"
 #include "console/vt/charset.hpp"
+#include "console/words.hpp"
 
 namespace console {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "console/terminal/words.hpp"
+#include "console/words.hpp"
 
 #include <array>
 #include <clocale>

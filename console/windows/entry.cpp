@@ -12,9 +12,9 @@
 #include "console/console.hpp"
 #include "console/cp857.hpp"
 #include "console/entry.hpp"
-#include "console/terminal/usage.hpp"
-#include "console/terminal/words.hpp"
+#include "console/usage.hpp"
 #include "console/windows/host.hpp"
+#include "console/words.hpp"
 
 #include <shellapi.h>
 

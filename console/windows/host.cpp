@@ -13,9 +13,9 @@
 
 #include "console/cp857.hpp"
 #include "console/palette.hpp"
-#include "console/terminal/words.hpp"
 #include "console/vt/columns.hpp"
 #include "console/windows/kept.hpp"
+#include "console/words.hpp"
 
 namespace console {
 

@@ -9,7 +9,7 @@
 
 #include "console/windows/api.hpp"
 
-#include "console/terminal/words.hpp"
+#include "console/words.hpp"
 
 namespace console::words {
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The words the programs say outside their screen (--help, --version, the
 // usage errors, the lines on standard error and the too-small notice) in
-// the user's language, through GNU gettext: one catalogue, "reelmatik", for
-// both programs; English where the locale has none.
+// the user's language: one catalogue, "reelmatik", for both programs;
+// English where there is none. On a terminal through GNU gettext
+// (terminal/words.cpp), on Windows from the catalogues built in
+// (windows/words.cpp).
 #pragma once
 
 #include <string>

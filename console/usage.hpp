@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/arguments.hpp"
-#include "console/terminal/words.hpp"
+#include "console/words.hpp"
 
 namespace console::words {
 
