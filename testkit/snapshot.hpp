@@ -48,7 +48,7 @@ template <class... Show> std::vector<std::string> rows(const pc_cells& p, Show..
     for (int y = 1; y <= p.rows; ++y) {
         std::string r;
         bool first = true;
-        ((r += (first ? "" : "|") + row(p, y, 1, 0, shows), first = false), ...);
+        ((r += first ? "" : "|", r += row(p, y, 1, 0, shows), first = false), ...);
         out.push_back(r);
     }
     return out;

@@ -194,8 +194,10 @@ private:
     static bool missing(long a) { return CSI_ARG_IS_MISSING(a); }
     static std::string listed(const std::vector<long>& a) {
         std::string s;
-        for (std::size_t k = 0; k < a.size(); ++k)
-            s += (k == 0 ? "" : ";") + (missing(a[k]) ? std::string() : std::to_string(CSI_ARG(a[k])));
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            if (k > 0) s += ';';
+            if (!missing(a[k])) s += std::to_string(CSI_ARG(a[k]));
+        }
         return s;
     }
     // The escape sequences libvterm's state acts on (those of a letter from

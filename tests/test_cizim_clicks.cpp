@@ -88,8 +88,13 @@ void set_up(script& sc, state prior) {
 }
 
 std::string describe(const click_case& c) {
-    return "(" + std::to_string(c.col) + "," + std::to_string(c.row) + ") menu " +
-           (c.menu_open ? "open" : "closed");
+    std::string s = "(";
+    s += std::to_string(c.col);
+    s += ',';
+    s += std::to_string(c.row);
+    s += ") menu ";
+    s += c.menu_open ? "open" : "closed";
+    return s;
 }
 
 // Clicks the cells of `group` one pass after another; all but the last must
@@ -97,7 +102,10 @@ std::string describe(const click_case& c) {
 void check(const std::vector<click_case>& group, state prior) {
     const click_case& c = group.back();
     std::string clicked;
-    for (const click_case& g : group) clicked += describe(g) + " ";
+    for (const click_case& g : group) {
+        clicked += describe(g);
+        clicked += ' ';
+    }
     SCOPED_TRACE("click at " + clicked + "starting from renk " + std::to_string(prior.renk));
     script sc;
     set_up(sc, prior);

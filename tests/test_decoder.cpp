@@ -51,7 +51,10 @@ std::string describe(const input_event& e) {
     case input_event::kind::reply: break;
     }
     std::string numbers;
-    for (const int n : e.numbers) numbers += (numbers.empty() ? "" : ";") + std::to_string(n);
+    for (const int n : e.numbers) {
+        if (!numbers.empty()) numbers += ';';
+        numbers += std::to_string(n);
+    }
     switch (e.reply) {
     case console::reply_kind::mode: return "reply " + std::to_string(e.mode) + "=" + std::to_string(e.value);
     case console::reply_kind::primary_attributes: return "da1 " + numbers;
