@@ -59,8 +59,7 @@ short_list<const int*> flags_of(const host& h) {
 
 session::session(host h, std::int64_t look_again)
     : parser(eight_bit_of(h)), io(h), from_(io.inputs.front()), look_again_(look_again),
-      input_waiting_(flags_of(io)), first_flag_(input_waiting_.empty() ? nullptr : input_waiting_.front()),
-      more_flags_(input_waiting_.size() > 1) {
+      input_waiting_(flags_of(io)) {
     assert(!io.inputs.empty());
     assert(current == nullptr);
     current = this;

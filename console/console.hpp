@@ -106,7 +106,8 @@ private:
     void read_while_asking();
     std::size_t decode_unread();
     bool quiet_sources() const {
-        return first_flag_ != nullptr && *first_flag_ == 0 && (!more_flags_ || others_quiet());
+        return !input_waiting_.empty() && *input_waiting_.front() == 0 &&
+               (input_waiting_.size() == 1 || others_quiet());
     }
     bool others_quiet() const;
 
@@ -144,12 +145,9 @@ private:
     input_source* from_;                      // the source of the bytes the decoder reads
     std::optional<std::size_t> stopped_with_; // the queue's size when decoding stopped for room
     std::int64_t look_again_;
-    // Each source's input flag; empty when one of them has none. The
-    // first apart, for the one look a quiet poll takes where there is one
-    // source.
+    // Each source's input flag; empty when one of them has none. Where
+    // there is one source, a quiet poll looks at the first alone.
     short_list<const int*> input_waiting_;
-    const int* first_flag_;
-    bool more_flags_;
     std::uint32_t quiet_polls_ = 0;
     std::int64_t last_empty_look_us_ = std::numeric_limits<std::int64_t>::min() / 2; // none yet
     std::optional<bool> mouse_found_;
