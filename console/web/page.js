@@ -681,7 +681,10 @@
 
   // The screen model's cells, for tests and for anyone curious: the text of
   // each row (as Unicode) and the attribute bytes.
+  // Nothing before the module runs and shows its first frame (a page still
+  // loading, or just reloaded).
   window.screenCells = function () {
+    if (!calledRun || _web_cells() === 0) return null;
     const cols = _web_cols(), rows = _web_rows(), at = _web_cells();
     const text = [], attr = [];
     for (let y = 0; y < rows; ++y) {
