@@ -53,17 +53,8 @@ build=$(cd "$build" && pwd)
 out=$(cd "$out" && pwd)
 
 # --- the display -------------------------------------------------------------
-work=$(mktemp -d)
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
-export DISPLAY
+# shellcheck source=tools/virtual-display.sh
+source "$root/tools/virtual-display.sh"
 openbox >"$work/openbox.log" 2>&1 &
 sleep 1
 echo "Xvfb and openbox on $DISPLAY"
