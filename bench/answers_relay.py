@@ -12,6 +12,8 @@
 # Usage: bench/answers_relay.py BUILD_DIR [RUNS]
 import fcntl, os, select, signal, statistics, struct, sys, termios, time
 
+from pty_spawn import spawn
+
 XTERM = {
     b"\x1b[>c": b"\x1b[>41;379;0c",
     b"\x1b[>0q": b"\x1bP>|XTerm(379)\x1b\\",
@@ -29,19 +31,6 @@ def answers_to(chunk):
             found.append((at, a))
             at = chunk.find(q, at + 1)
     return b"".join(a for _, a in sorted(found))
-
-def spawn(path, rows):
-    master, slave = os.openpty()
-    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
-    pid = os.fork()
-    if pid == 0:
-        os.setsid()
-        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-        for fd in (0, 1, 2):
-            os.dup2(slave, fd)
-        env = {"TERM": "xterm-256color", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
-        os.execve(path, [path], env)
-    return pid, master, slave
 
 def one(path, rows, delay_ms, end_ms):
     pid, master, slave = spawn(path, rows)

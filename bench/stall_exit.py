@@ -11,20 +11,7 @@
 # Usage: bench/stall_exit.py BUILD_DIR [RUNS] [--sleep S]
 import fcntl, os, signal, statistics, struct, sys, termios, time
 
-def spawn(path, rows):
-    # The slave stays open here too, so that what the terminal has not read
-    # outlives the program.
-    master, slave = os.openpty()
-    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
-    pid = os.fork()
-    if pid == 0:
-        os.setsid()
-        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-        for fd in (0, 1, 2):
-            os.dup2(slave, fd)
-        env = {"TERM": "xterm-256color", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}
-        os.execve(path, [path], env)
-    return pid, master, slave
+from pty_spawn import spawn
 
 def read_all(fd):
     out = b""
