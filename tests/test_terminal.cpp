@@ -104,17 +104,23 @@ void throw_midway() {
     throw std::runtime_error("midway");
 }
 
+// A first small picture, the round of questions answered meanwhile, then
+// a large one of 23 long rows, each in a colour of its own where `coloured`.
+void large_picture(bool coloured) {
+    con::textmode(3);
+    con::cprintf("a"_cp);
+    con::delay(700);
+    for (int y = 2; y <= 24; ++y) {
+        con::gotoxy(1, y);
+        if (coloured) con::textcolor(1 + y % 15);
+        con::cprintf("%d: bu satir uzun bir satirdir, ekrani dolduran buyuk resmin bir parcasi"_cp, y);
+    }
+}
+
 // A large picture, then three small steps and a last picture drawn while
 // the terminal has not yet said it showed the large one.
 void steps_after_a_large_picture() {
-    con::textmode(3);
-    con::cprintf("a"_cp);
-    con::delay(700); // the round of questions is answered meanwhile
-    for (int y = 2; y <= 24; ++y) {
-        con::gotoxy(1, y);
-        con::textcolor(1 + y % 15);
-        con::cprintf("%d: bu satir uzun bir satirdir, ekrani dolduran buyuk resmin bir parcasi"_cp, y);
-    }
+    large_picture(true);
     con::delay(100);
     for (int i = 1; i <= 3; ++i) {
         con::gotoxy(1, 25);
@@ -128,13 +134,7 @@ void steps_after_a_large_picture() {
 
 // A large picture, and a last one drawn after it, and the end.
 void ends_after_a_large_picture() {
-    con::textmode(3);
-    con::cprintf("a"_cp);
-    con::delay(700); // the round of questions is answered meanwhile
-    for (int y = 2; y <= 24; ++y) {
-        con::gotoxy(1, y);
-        con::cprintf("%d: bu satir uzun bir satirdir, ekrani dolduran buyuk resmin bir parcasi"_cp, y);
-    }
+    large_picture(false);
     con::delay(10);
     con::gotoxy(1, 25);
     con::cprintf("son"_cp);
