@@ -211,6 +211,20 @@ int usage() {
 
 } // namespace
 
+// `runs` runs of `one` side by side: the ones that worked; `status` is 1
+// when one did not.
+template <class F> std::vector<result> side_by_side(int runs, int& status, const F& one) {
+    std::vector<std::future<result>> futures;
+    for (int i = 0; i < runs; ++i) futures.push_back(std::async(std::launch::async, one));
+    std::vector<result> done;
+    for (auto& f : futures) {
+        result r = f.get();
+        if (r.ok) done.push_back(std::move(r));
+        else status = 1;
+    }
+    return done;
+}
+
 int main(int argc, char** argv) {
     int runs = 3;
     std::int64_t latency_us = 50 * ms;
@@ -242,18 +256,10 @@ int main(int argc, char** argv) {
                 "|---|---|---|---|---|---|\n");
     int status = 0;
     for (const long rate : rates) {
-        std::vector<std::future<result>> futures;
-        for (int i = 0; i < runs; ++i)
-            futures.push_back(
-                std::async(std::launch::async, [&, rate] { return run(game, rate, latency_us); }));
         std::vector<double> opening, late, own, backlog;
         bool same = true;
-        for (auto& f : futures) {
-            const result r = f.get();
-            if (!r.ok) {
-                status = 1;
-                continue;
-            }
+        for (const result& r :
+             side_by_side(runs, status, [&, rate] { return run(game, rate, latency_us); })) {
             opening.push_back(r.opening_ms);
             late.push_back(r.late_ms);
             own.push_back(r.own_ms);
@@ -272,18 +278,10 @@ int main(int argc, char** argv) {
         "| link | writes of the spin | of them late by over 100 ms | the latest, ms | its last picture "
         "late, ms | outcome shown |\n|---|---|---|---|---|---|\n");
     for (const long rate : rates) {
-        std::vector<std::future<result>> futures;
-        for (int i = 0; i < runs; ++i)
-            futures.push_back(
-                std::async(std::launch::async, [&, rate] { return run(game, rate, latency_us, true); }));
         std::vector<double> writes, late, worst, outcome;
         bool shown = true;
-        for (auto& f : futures) {
-            const result r = f.get();
-            if (!r.ok) {
-                status = 1;
-                continue;
-            }
+        for (const result& r :
+             side_by_side(runs, status, [&, rate] { return run(game, rate, latency_us, true); })) {
             writes.push_back(r.spin_writes);
             late.push_back(r.spin_writes_late);
             worst.push_back(r.spin_worst_ms);
